@@ -18,3 +18,15 @@ target_include_directories(vst3sdk SYSTEM PUBLIC "${PROJECT_SOURCE_DIR}/sdk" "${
 target_compile_definitions(vst3sdk PUBLIC RELEASE=1)
 target_compile_options(vst3sdk PRIVATE -w)
 target_link_libraries(vst3sdk PUBLIC ole32 uuid)
+
+# The SDK pieces that Debian's package lacks, written for this project (sdk/).
+set(VK_SDK_DIR "${PROJECT_SOURCE_DIR}/sdk")
+target_sources(vst3sdk PRIVATE
+  "${VK_SDK_DIR}/public.sdk/source/vst/vstaudioeffect.cpp"
+  "${VK_SDK_DIR}/public.sdk/source/main/pluginfactory.cpp"
+  "${VK_SDK_DIR}/public.sdk/source/vst/hosting/parameterchanges.cpp"
+  "${VK_SDK_DIR}/pluginterfaces/gui/guiiids.cpp")
+# The module entry (DllMain, InitDll, ExitDll) belongs in the module itself, never in
+# the library that test programs link: the module target lists these two files.
+set(VST3_SDK_DLLMAIN_SOURCE "${VK_SDK_DIR}/public.sdk/source/main/dllmain.cpp")
+set(VST3_SDK_WINEXPORT_DEF "${VK_SDK_DIR}/public.sdk/source/main/winexport.def")

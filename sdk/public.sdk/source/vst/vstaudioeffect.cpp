@@ -13,14 +13,14 @@ AudioBus* addAudioBus (BusList& list, const TChar* name, SpeakerArrangement arr,
     AudioBus* bus = new (std::nothrow) AudioBus (name, busType, flags, arr);
     if (!bus)
         return nullptr;
+    // The list takes over the bus's initial reference; if it cannot grow, the
+    // temporary pointer gives that reference back while the exception unwinds.
     try
     {
-        // The list takes over the bus's initial reference.
         list.push_back (IPtr<Bus> (bus, false));
     }
     catch (...)
     {
-        bus->release ();
         return nullptr;
     }
     return bus;
