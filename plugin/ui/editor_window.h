@@ -1,0 +1,74 @@
+// The editor's one Win32 child window: it owns the window handle, its own GDI+
+// start-up, the 33 ms meter timer, the displayed meter levels, the drag and
+// focus state of the controls and the two A/B snapshots. It reaches the
+// controller only through its copy of the edit bridge, in plain values.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "edit_bridge.h"
+
+namespace vk {
+
+// The panel's size in logical units; the window is this size times the content scale.
+constexpr int32_t kEditorWidth = 880;
+constexpr int32_t kEditorHeight = 520;
+
+// Control indexes: 0 to 3 the knobs from the left, 4 the mix slider.
+constexpr int32_t kNoControl = -1;
+constexpr int32_t kMixControl = 4;
+constexpr int32_t kNumFocusControls = 5;
+
+constexpr UINT_PTR kMeterTimerId = 1;
+constexpr UINT kMeterTimerMs = 33;
+constexpr float kMeterDecay = 0.9f;
+
+extern const wchar_t* const kEditorClassName;
+extern const wchar_t* const kEditorTitle;
+
+struct EditorWindow {
+    HWND hwnd;
+    EditorBridge bridge;
+    ULONG_PTR gdiplusToken;
+    float contentScale;
+    float inputMeter;
+    float outputMeter;
+    int32_t dragControl;
+    int32_t focusControl;
+    float dragStartY;
+    float dragStartValue;
+    uint8_t abSlot;
+    float snapshots[2][13];
+
+    // A new window shown in the parent, or null when GDI+ does not start or
+    // the window cannot be made.
+    static EditorWindow* create(HWND parent, const EditorBridge* bridge, float scale);
+    // Destroys the window, unregisters the class (the last window's call
+    // succeeds), shuts GDI+ down and frees the object.
+    static void destroy(EditorWindow* window);
+    static void resize(EditorWindow* window, int32_t width, int32_t height, float scale);
+    static void setFocus(EditorWindow* window, bool state);
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Interaction (editor_interaction.cpp).
+    void setValueClamped(uint32_t id, float value);
+    void cancelDrag();
+    void toggleParam(uint32_t id);
+    void swapAB();
+    void onPress(LPARAM lParam, bool doubleClick);
+    void onMouseMove(LPARAM lParam);
+    bool onWheel(WPARAM wParam, LPARAM lParam); // false: not over a knob, pass it on
+    bool onKeyDown(WPARAM key);                 // false: not one of ours, pass it on
+
+    // The window's own messages (editor_window.cpp).
+    void onTimer();
+    void onPaint();
+    void invalidate();
+};
+
+// The parameter a control index drives: the knobs 0 to 3, the mix slider 8.
+uint32_t controlParam(int32_t control);
+
+} // namespace vk

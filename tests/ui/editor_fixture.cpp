@@ -1,0 +1,234 @@
+#include "editor_fixture.h"
+
+#include <sstream>
+
+#include "parameters.h"
+
+extern HINSTANCE ghInst;
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace editor_test {
+
+namespace {
+
+const wchar_t* const kParentClass = L"VreskelEditorTestParent";
+int wheelMessages = 0;
+
+LRESULT CALLBACK parentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_MOUSEWHEEL) {
+        ++wheelMessages;
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// With no window manager on the display, Wine waits two seconds for one each
+// time a visible top-level window is destroyed; so the tests share one parent,
+// which the process's exit takes down, and each test leaves it without children.
+HWND sharedParent()
+{
+    static HWND hwnd = nullptr;
+    if (!hwnd || !IsWindow(hwnd))
+        hwnd = createParentWindow();
+    return hwnd;
+}
+
+} // namespace
+
+HWND createParentWindow()
+{
+    static const bool registered = [] {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = parentProc;
+        windowClass.hInstance = ghInst;
+        windowClass.lpszClassName = kParentClass;
+        return RegisterClassW(&windowClass) != 0;
+    }();
+    if (!registered)
+        return nullptr;
+    const HWND hwnd = CreateWindowExW(0, kParentClass, L"Editor test host", WS_POPUP | WS_VISIBLE, 40, 40, 900, 560,
+                                      nullptr, nullptr, ghInst, nullptr);
+    if (hwnd)
+        SetForegroundWindow(hwnd);
+    return hwnd;
+}
+
+tresult PLUGIN_API RecordingHandler::beginEdit(ParamID id)
+{
+    calls.push_back({kBegin, id, 0.0});
+    return kResultOk;
+}
+
+tresult PLUGIN_API RecordingHandler::performEdit(ParamID id, ParamValue value)
+{
+    calls.push_back({kPerform, id, value});
+    return kResultOk;
+}
+
+tresult PLUGIN_API RecordingHandler::endEdit(ParamID id)
+{
+    calls.push_back({kEnd, id, 0.0});
+    return kResultOk;
+}
+
+tresult PLUGIN_API RecordingHandler::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+        *obj = static_cast<IComponentHandler*>(this);
+        addRef();
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+std::string RecordingHandler::trace() const
+{
+    std::ostringstream out;
+    for (const Call& call : calls) {
+        if (out.tellp() > 0)
+            out << ' ';
+        out << (call.kind == kBegin ? 'b' : call.kind == kPerform ? 'p' : 'e') << call.id;
+    }
+    return out.str();
+}
+
+std::vector<double> RecordingHandler::performed() const
+{
+    std::vector<double> values;
+    for (const Call& call : calls)
+        if (call.kind == kPerform)
+            values.push_back(call.value);
+    return values;
+}
+
+tresult PLUGIN_API RecordingFrame::resizeView(IPlugView* view, ViewRect* newSize)
+{
+    views.push_back(view);
+    rects.push_back(newSize ? *newSize : ViewRect(-1, -1, -1, -1));
+    return kResultOk;
+}
+
+tresult PLUGIN_API RecordingFrame::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+        *obj = static_cast<IPlugFrame*>(this);
+        addRef();
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+void EditorFixture::SetUp()
+{
+    host = new HostApplication;
+    controller = new vk::Controller;
+    ASSERT_EQ(controller->initialize(host), kResultOk);
+    ASSERT_EQ(controller->setComponentHandler(&handler), kResultOk);
+    parent = sharedParent();
+    ASSERT_NE(parent, nullptr);
+    wheelMessages = 0;
+}
+
+void EditorFixture::TearDown()
+{
+    for (vk::Editor* made : views)
+        made->release();
+    views.clear();
+    EXPECT_FALSE(editorClassRegistered()) << "the last editor window leaves the class registered";
+    if (parent) {
+        EXPECT_EQ(GetWindow(parent, GW_CHILD), nullptr) << "a window outlived its test";
+    }
+    controller->setComponentHandler(nullptr);
+    controller->terminate();
+    EXPECT_EQ(controller->getRefCount(), 1) << "a view kept its reference on the controller";
+    controller->release();
+    host->release();
+    EXPECT_EQ(handler.refs, 1u);
+    // Leave no key held for the next test.
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = keys[VK_LSHIFT] = keys[VK_RSHIFT] = 0;
+    SetKeyboardState(keys);
+}
+
+vk::Editor* EditorFixture::makeView()
+{
+    auto* made = new vk::Editor(controller);
+    views.push_back(made);
+    return made;
+}
+
+vk::EditorWindow* EditorFixture::open(float scale)
+{
+    view = makeView();
+    if (scale != 1.0f && view->setContentScaleFactor(scale) != kResultOk)
+        return nullptr;
+    if (view->attached(parent, kPlatformTypeHWND) != kResultOk)
+        return nullptr;
+    window = view->window;
+    hwnd = window ? window->hwnd : nullptr;
+    return window;
+}
+
+float EditorFixture::plain(uint32 id) const { return vk::normalizedToPlain(id, controller->getParamNormalized(id)); }
+
+void EditorFixture::setPlain(uint32 id, float value)
+{
+    controller->setParamNormalized(id, vk::plainToNormalized(id, value));
+}
+
+LRESULT EditorFixture::mouse(UINT message, int x, int y)
+{
+    const WPARAM buttons = (message == WM_LBUTTONUP || message == WM_MOUSEMOVE) ? 0 : MK_LBUTTON;
+    return SendMessageW(hwnd, message, buttons, MAKELPARAM(x, y));
+}
+
+LRESULT EditorFixture::wheel(int x, int y, short delta)
+{
+    POINT point = {x, y};
+    ClientToScreen(hwnd, &point);
+    return SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), MAKELPARAM(point.x, point.y));
+}
+
+LRESULT EditorFixture::key(WPARAM virtualKey) { return SendMessageW(hwnd, WM_KEYDOWN, virtualKey, 1); }
+
+void EditorFixture::setShift(bool held)
+{
+    BYTE keys[256];
+    ASSERT_TRUE(GetKeyboardState(keys));
+    keys[VK_SHIFT] = keys[VK_LSHIFT] = held ? 0x80 : 0;
+    ASSERT_TRUE(SetKeyboardState(keys));
+    ASSERT_EQ(GetKeyState(VK_SHIFT) < 0, held) << "the thread's key state does not reach GetKeyState";
+}
+
+void EditorFixture::deliverMeters(double input, double output)
+{
+    auto* message = new HostMessage;
+    message->setMessageID("VreskelMeters");
+    message->getAttributes()->setFloat("input", input);
+    message->getAttributes()->setFloat("output", output);
+    ASSERT_EQ(controller->notify(message), kResultOk);
+    message->release();
+}
+
+bool EditorFixture::takeInvalidated()
+{
+    const bool pending = GetUpdateRect(hwnd, nullptr, FALSE) != FALSE;
+    ValidateRect(hwnd, nullptr);
+    return pending;
+}
+
+bool editorClassRegistered()
+{
+    WNDCLASSW windowClass;
+    return GetClassInfoW(ghInst, vk::kEditorClassName, &windowClass) != FALSE;
+}
+
+int parentWheelMessages() { return wheelMessages; }
+
+} // namespace editor_test

@@ -1,0 +1,102 @@
+// What the editor tests share: a real parent window, a real controller behind
+// the view, a host that records every edit and a frame that records resizes.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "controller.h"
+#include "editor.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+
+namespace editor_test {
+
+// The host's side of edits, recorded in order.
+class RecordingHandler : public Steinberg::Vst::IComponentHandler {
+public:
+    enum Kind { kBegin, kPerform, kEnd };
+    struct Call {
+        Kind kind;
+        Steinberg::Vst::ParamID id;
+        double value; // performEdit's value, else 0
+    };
+
+    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+    Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return ++refs; }
+    Steinberg::uint32 PLUGIN_API release() override { return --refs; }
+
+    // The calls as "b3 p3 e3": begin, perform, end and the parameter ID.
+    std::string trace() const;
+    // The values of the performEdit calls, in order.
+    std::vector<double> performed() const;
+
+    std::vector<Call> calls;
+    Steinberg::uint32 refs = 1;
+};
+
+// The host's frame: records each resizeView request and answers it with nothing.
+class RecordingFrame : public Steinberg::IPlugFrame {
+public:
+    Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return ++refs; }
+    Steinberg::uint32 PLUGIN_API release() override { return --refs; }
+
+    std::vector<Steinberg::IPlugView*> views;
+    std::vector<Steinberg::ViewRect> rects;
+    Steinberg::uint32 refs = 1;
+};
+
+// A controller with a recording host and a top-level window to attach views to.
+// Every view made here is released, and the parent destroyed, at the end of
+// each test, which then finds the editor's window class unregistered.
+class EditorFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A new view, released by the fixture.
+    vk::Editor* makeView();
+    // A new view at the scale, attached to the parent; null on failure.
+    vk::EditorWindow* open(float scale = 1.0f);
+
+    // The plain value the controller holds, and a host-side change of it.
+    float plain(Steinberg::uint32 id) const;
+    void setPlain(Steinberg::uint32 id, float value);
+
+    // Real messages to the opened window, at client positions.
+    LRESULT mouse(UINT message, int x, int y);
+    LRESULT wheel(int x, int y, short delta);
+    LRESULT key(WPARAM virtualKey);
+    void setShift(bool held);
+    // Feeds a meter reply to the controller, as the processor would.
+    void deliverMeters(double input, double output);
+    // Whether the window has an area waiting to be painted; validates it.
+    bool takeInvalidated();
+
+    Steinberg::Vst::HostApplication* host = nullptr;
+    vk::Controller* controller = nullptr;
+    RecordingHandler handler;
+    HWND parent = nullptr;
+    vk::Editor* view = nullptr; // the view of open()
+    vk::EditorWindow* window = nullptr;
+    HWND hwnd = nullptr;
+    std::vector<vk::Editor*> views;
+};
+
+// A new visible top-level window of the test's own class.
+HWND createParentWindow();
+// Whether the editor's window class is registered with the module's handle.
+bool editorClassRegistered();
+// How many WM_MOUSEWHEEL messages the parent window has received.
+int parentWheelMessages();
+
+} // namespace editor_test

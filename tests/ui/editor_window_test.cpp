@@ -1,0 +1,159 @@
+#include "editor_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "editor_fixture.h"
+#include "parameters.h"
+
+using namespace Steinberg;
+using editor_test::EditorFixture;
+
+namespace {
+
+using EditorWindowTest = EditorFixture;
+
+TEST_F(EditorWindowTest, StartsWithBothSnapshotsHoldingTheCurrentValues)
+{
+    setPlain(vk::kOutput, 12.0f);
+    setPlain(vk::kInvertPolarity, 1.0f);
+    ASSERT_NE(open(), nullptr);
+    for (uint32 id = 0; id < vk::kNumTableParams; ++id) {
+        SCOPED_TRACE(id);
+        const float expected = id == vk::kOutput ? 12.0f : id == vk::kInvertPolarity ? 1.0f : vk::kParamDefault[id];
+        EXPECT_EQ(window->snapshots[0][id], expected);
+        EXPECT_EQ(window->snapshots[1][id], expected);
+    }
+    EXPECT_EQ(window->abSlot, 0);
+    EXPECT_EQ(window->dragControl, -1);
+    EXPECT_EQ(window->focusControl, 0);
+    EXPECT_EQ(window->inputMeter, 0.0f);
+    EXPECT_EQ(window->outputMeter, 0.0f);
+    EXPECT_EQ(window->bridge.context, controller);
+    EXPECT_EQ(handler.trace(), "") << "opening the editor edits nothing";
+}
+
+TEST_F(EditorWindowTest, MeterFollowsARisingPeakAndDecaysByPointNinePerTick)
+{
+    ASSERT_NE(open(), nullptr);
+    struct Tick {
+        bool reply;
+        double input, output;
+        float shownInput, shownOutput;
+        WPARAM timerId;
+    };
+    const Tick ticks[] = {
+        {true, 1.0, 0.2, 1.0f, 0.2f, 1},
+        {true, 0.5, 0.0, 0.9f, 0.2f * 0.9f, 1},      // decays from 1.0 and 0.2
+        {true, 0.95, 0.5, 0.95f, 0.5f, 7},           // a peak above the decayed level; any timer ID ticks
+        {false, 0, 0, 0.95f * 0.9f, 0.5f * 0.9f, 1}, // no reply: both decay
+    };
+    for (const Tick& t : ticks) {
+        SCOPED_TRACE(t.input);
+        if (t.reply)
+            deliverMeters(t.input, t.output);
+        takeInvalidated();
+        EXPECT_EQ(SendMessageW(hwnd, WM_TIMER, t.timerId, 0), 0);
+        EXPECT_FLOAT_EQ(window->inputMeter, t.shownInput);
+        EXPECT_FLOAT_EQ(window->outputMeter, t.shownOutput);
+        EXPECT_TRUE(takeInvalidated()) << "every tick repaints";
+    }
+    // The bridge took the peaks: the controller holds none now.
+    EXPECT_EQ(controller->inputMeter.load(), 0.0f);
+}
+
+TEST_F(EditorWindowTest, TenSilentTicksTakeFullScaleToPointNineToTheTenth)
+{
+    ASSERT_NE(open(), nullptr);
+    deliverMeters(1.0, 1.0);
+    SendMessageW(hwnd, WM_TIMER, 1, 0);
+    ASSERT_EQ(window->inputMeter, 1.0f);
+    for (int i = 0; i < 10; ++i)
+        SendMessageW(hwnd, WM_TIMER, 1, 0);
+    EXPECT_NEAR(window->inputMeter, std::pow(0.9, 10), 1e-6);
+    EXPECT_NEAR(window->outputMeter, 0.3486784, 1e-6);
+}
+
+TEST_F(EditorWindowTest, MessagesAnsweredByTheWindowItself)
+{
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(SendMessageW(hwnd, WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS | DLGC_WANTTAB);
+    EXPECT_EQ(SendMessageW(hwnd, WM_GETDLGCODE, 0, 0), 3);
+
+    // Nothing is erased: the device context keeps what was in it.
+    const HDC dc = GetDC(hwnd);
+    SetPixel(dc, 5, 5, RGB(10, 200, 30));
+    EXPECT_EQ(SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(10, 200, 30));
+    ReleaseDC(hwnd, dc);
+
+    // A paint validates the window.
+    InvalidateRect(hwnd, nullptr, FALSE);
+    EXPECT_EQ(SendMessageW(hwnd, WM_PAINT, 0, 0), 0);
+    EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
+
+    // Gaining the keyboard focus repaints.
+    SetFocus(parent);
+    takeInvalidated();
+    SetFocus(hwnd);
+    EXPECT_EQ(GetFocus(), hwnd);
+    EXPECT_TRUE(takeInvalidated());
+}
+
+TEST_F(EditorWindowTest, LosingTheFocusEndsADragAndClosesItsEditOnce)
+{
+    ASSERT_NE(open(), nullptr);
+    mouse(WM_LBUTTONDOWN, 723, 270); // Output knob
+    mouse(WM_MOUSEMOVE, 723, 260);
+    ASSERT_EQ(GetFocus(), hwnd);
+    ASSERT_EQ(GetCapture(), hwnd);
+    takeInvalidated();
+    SetFocus(parent); // a real WM_KILLFOCUS
+    EXPECT_EQ(window->dragControl, -1);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(takeInvalidated());
+    EXPECT_FLOAT_EQ(plain(vk::kOutput), 3.0f) << "the knob keeps its last value";
+    mouse(WM_MOUSEMOVE, 723, 200);
+    mouse(WM_LBUTTONUP, 723, 200);
+    EXPECT_EQ(handler.trace(), "b3 p3 e3");
+
+    // Without a drag a loss of focus only repaints.
+    SetFocus(hwnd);
+    takeInvalidated();
+    SetFocus(parent);
+    EXPECT_TRUE(takeInvalidated());
+    EXPECT_EQ(handler.trace(), "b3 p3 e3");
+}
+
+TEST_F(EditorWindowTest, DestroyingTheWindowDuringAMixDragClosesTheEdit)
+{
+    ASSERT_NE(open(), nullptr);
+    mouse(WM_LBUTTONDOWN, 400, 460);
+    ASSERT_EQ(window->dragControl, vk::kMixControl);
+    ASSERT_EQ(GetCapture(), hwnd);
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_EQ(view->window, nullptr);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(handler.trace(), "b8 p8 e8");
+}
+
+TEST_F(EditorWindowTest, TheMeterTimerTicksOnItsOwn)
+{
+    ASSERT_NE(open(), nullptr);
+    deliverMeters(0.5, 0.25);
+    // Pump real messages until the timer has ticked once.
+    const DWORD start = GetTickCount();
+    MSG message;
+    while (window->inputMeter == 0.0f && GetTickCount() - start < 2000) {
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        else
+            Sleep(1);
+    }
+    EXPECT_EQ(window->inputMeter, 0.5f);
+    EXPECT_EQ(window->outputMeter, 0.25f);
+}
+
+} // namespace
