@@ -2,7 +2,7 @@
 // its controller, opens the "editor" view in a top-level window sized to it and
 // runs until that window is closed.
 //   editor_host MODULE [CONTENT_SCALE]
-// The view interfaces' IDs come from vk_view_iids, the rest from the SDK library.
+// The view interfaces come from the SDK library.
 #include <windows.h>
 #include <shellapi.h>
 
