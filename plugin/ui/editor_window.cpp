@@ -139,14 +139,6 @@ void EditorWindow::onTimer()
     invalidate();
 }
 
-void EditorWindow::onPaint()
-{
-    // The panel is not drawn yet: validate the window so it stops asking.
-    PAINTSTRUCT paint;
-    BeginPaint(hwnd, &paint);
-    EndPaint(hwnd, &paint);
-}
-
 LRESULT CALLBACK EditorWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* window = reinterpret_cast<EditorWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));

@@ -64,6 +64,7 @@ struct EditorWindow {
 
     // The window's own messages (editor_window.cpp).
     void onTimer();
+    // The paint of the whole panel (panel_painting.cpp).
     void onPaint();
     void invalidate();
 };

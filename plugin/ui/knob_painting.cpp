@@ -1,0 +1,162 @@
+#include "knob_painting.h"
+
+#include <cmath>
+#include <cwchar>
+
+#include "parameters.h"
+
+namespace vk {
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kKnobY = 265.0f;
+
+constexpr Argb kLabelColour = 0xFFE6D9BA;
+constexpr Argb kDimColour = 0xFFA69E8C;
+
+struct KnobStyle {
+    const wchar_t* title;
+    const wchar_t* subtitle;
+    const wchar_t* minFormat;
+    const wchar_t* maxFormat;
+    const wchar_t* valueFormat;
+};
+
+constexpr KnobStyle kKnobStyles[4] = {
+    {L"INPUT", L"INPUT LEVEL", L"%.0f", L"+%.0f", L"%+.1f dB"},
+    {L"SECOND", L"EVEN HARMONICS", L"%.0f", L"%.0f", L"%.0f %%"},
+    {L"THIRD", L"ODD HARMONICS", L"%.0f", L"%.0f", L"%.0f %%"},
+    {L"OUTPUT", L"MASTER LEVEL", L"%.0f", L"+%.0f", L"%+.1f dB"},
+};
+
+float knobCentreX(int k) { return 153.0f + 190.0f * static_cast<float>(k); }
+
+// The grip's spokes are laid out in radians, not degrees.
+PointF spokePoint(float cx, float r, int i)
+{
+    const double radians = static_cast<double>(i) * kPi / 16.0;
+    return PointF(static_cast<float>(cx + r * std::cos(radians)), static_cast<float>(kKnobY - r * std::sin(radians)));
+}
+
+void line(const Painter& painter, GpPen* pen, const PointF& from, const PointF& to)
+{
+    GdipDrawLine(painter.graphics, pen, from.X, from.Y, to.X, to.Y);
+}
+
+void drawKnob(const Painter& painter, const EditorWindow& window, int k, const wchar_t* title,
+              const wchar_t* subtitle)
+{
+    const KnobStyle& style = kKnobStyles[k];
+    const float cx = knobCentreX(k);
+    const uint32_t id = static_cast<uint32_t>(k);
+
+    drawText(painter, title, RectF(cx - 80.0f, 169.0f, 160.0f, 21.0f), 13.0f, kLabelColour, false);
+    drawText(painter, subtitle, RectF(cx - 80.0f, 193.0f, 160.0f, 14.0f), 8.0f, kDimColour, false);
+
+    const float min = kParamMin[id];
+    const float max = kParamMax[id];
+    const float value = window.bridge.getPlainValue(window.bridge.context, id);
+    const float angle = knobAngle(value, min, max);
+
+    GpPen* tickPen = nullptr;
+    GdipCreatePen1(kLabelColour, 1.0f, UnitWorld, &tickPen);
+    for (int j = 0; j <= 10; ++j) {
+        const float tickAngle = 225.0f - 27.0f * static_cast<float>(j);
+        const float outer = (j == 0 || j == 5 || j == 10) ? 54.0f : 50.0f;
+        line(painter, tickPen, polarPoint(cx, kKnobY, 46.0f, tickAngle), polarPoint(cx, kKnobY, outer, tickAngle));
+    }
+
+    GpSolidFill* shadow = nullptr;
+    GdipCreateSolidFill(0xD2040404, &shadow);
+    GdipFillEllipse(painter.graphics, shadow, cx - 39.0f, 230.0f, 78.0f, 78.0f);
+
+    const PointF bodyTop(cx, 227.0f);
+    const PointF bodyBottom(cx, 303.0f);
+    GpLineGradient* body = nullptr;
+    GdipCreateLineBrush(&bodyTop, &bodyBottom, 0xFF3D3D3D, 0xFF0E0E0E, WrapModeTile, &body);
+    GdipFillEllipse(painter.graphics, body, cx - 38.0f, 227.0f, 76.0f, 76.0f);
+
+    GpPen* gripPen = nullptr;
+    GdipCreatePen1(0xFF060606, 2.0f, UnitWorld, &gripPen);
+    for (int i = 0; i < 32; ++i)
+        line(painter, gripPen, spokePoint(cx, 32.0f, i), spokePoint(cx, 37.0f, i));
+
+    const PointF capFrom(cx - 20.0f, 238.0f);
+    const PointF capTo(cx + 20.0f, 292.0f);
+    GpLineGradient* cap = nullptr;
+    GdipCreateLineBrush(&capFrom, &capTo, 0xFFB0A896, 0xFF4A4740, WrapModeTile, &cap);
+    GdipFillEllipse(painter.graphics, cap, cx - 27.0f, 238.0f, 54.0f, 54.0f);
+
+    GpPen* ringPen = nullptr;
+    GdipCreatePen1(0x1ECCCCCC, 0.5f, UnitWorld, &ringPen);
+    static const float kRingDiameters[] = {48.0f, 41.0f, 34.0f, 27.0f, 20.0f};
+    for (const float diameter : kRingDiameters) {
+        const float radius = diameter * 0.5f;
+        GdipDrawEllipse(painter.graphics, ringPen, cx - radius, kKnobY - radius, diameter, diameter);
+    }
+
+    GpPen* pointerPen = nullptr;
+    GdipCreatePen1(kLabelColour, 3.0f, UnitWorld, &pointerPen);
+    line(painter, pointerPen, polarPoint(cx, kKnobY, 28.0f, angle), polarPoint(cx, kKnobY, 36.0f, angle));
+
+    wchar_t minText[16];
+    wchar_t maxText[16];
+    wchar_t valueText[32];
+    swprintf(minText, 16, style.minFormat, static_cast<double>(min));
+    swprintf(maxText, 16, style.maxFormat, static_cast<double>(max));
+    swprintf(valueText, 32, style.valueFormat, static_cast<double>(value));
+    drawText(painter, minText, RectF(cx - 62.0f, 304.0f, 28.0f, 14.0f), 9.0f, kDimColour, false);
+    drawText(painter, maxText, RectF(cx + 34.0f, 304.0f, 29.0f, 14.0f), 9.0f, kDimColour, false);
+
+    drawPanel(painter, RectF(cx - 42.0f, 317.0f, 84.0f, 25.0f), 36, 20);
+    drawText(painter, valueText, RectF(cx - 42.0f, 319.0f, 84.0f, 21.0f), 13.0f, kLabelColour, false);
+
+    GpPen* focusPen = nullptr;
+    if (GetFocus() == window.hwnd && window.focusControl == k) {
+        GdipCreatePen1(0xFFE8A64A, 1.0f, UnitWorld, &focusPen);
+        GdipDrawRectangle(painter.graphics, focusPen, cx - 63.0f, 207.0f, 126.0f, 137.0f);
+    }
+
+    if (focusPen)
+        GdipDeletePen(focusPen);
+    GdipDeletePen(pointerPen);
+    GdipDeletePen(ringPen);
+    GdipDeleteBrush(cap);
+    GdipDeletePen(gripPen);
+    GdipDeleteBrush(body);
+    GdipDeleteBrush(shadow);
+    GdipDeletePen(tickPen);
+
+    if (k < 3) {
+        GpPen* dividerPen = nullptr;
+        GdipCreatePen1(0x21848484, 1.0f, UnitWorld, &dividerPen);
+        GdipDrawLine(painter.graphics, dividerPen, cx + 95.0f, 178.0f, cx + 95.0f, 335.0f);
+        GdipDeletePen(dividerPen);
+    }
+}
+
+} // namespace
+
+void drawKnobRow(const Painter& painter, const EditorWindow& window)
+{
+    // The fourth knob's captions follow what the output acts on.
+    const bool harmonicsTitle =
+        window.bridge.getPlainValue(window.bridge.context, kOutputAffectsHarmonicsOnly) >= 0.5f;
+    const bool harmonicsSubtitle =
+        window.bridge.getPlainValue(window.bridge.context, kOutputAffectsHarmonicsOnly) >= 0.5f;
+    for (int k = 0; k < 4; ++k) {
+        const wchar_t* title = kKnobStyles[k].title;
+        const wchar_t* subtitle = kKnobStyles[k].subtitle;
+        if (k == 3) {
+            title = harmonicsTitle ? L"HARMONICS" : L"OUTPUT";
+            subtitle = harmonicsSubtitle ? L"HARMONIC LEVEL" : L"MASTER LEVEL";
+        }
+        drawKnob(painter, window, k, title, subtitle);
+    }
+}
+
+} // namespace vk

@@ -1,0 +1,52 @@
+// The drawing context of one paint and the four drawing operations the panel
+// is built from: a bevel panel, a line of text, a toggle button and a VU meter.
+// Everything is drawn in logical panel units; the paint's world transform maps
+// them onto the client area, pens (world units) and fonts (pixels) included.
+// Every GDI+ object lives within one call; no result is examined.
+#pragma once
+
+#include <windows.h>
+
+#include <gdiplus.h>
+
+#include <cstdint>
+
+namespace vk {
+
+// The graphics of the off-screen bitmap of the paint in progress.
+struct Painter {
+    Gdiplus::GpGraphics* graphics;
+};
+
+using Argb = uint32_t;
+
+// The opaque grey whose red, green and blue are all g.
+constexpr Argb greyLevel(uint8_t g) { return 0xFF000000u | (static_cast<Argb>(g) * 0x010101u); }
+
+// The point at radius r and angle degrees (counter-clockwise from the positive
+// x axis, on screen) around (cx, cy), computed in double precision.
+Gdiplus::PointF polarPoint(float cx, float cy, float r, float degrees);
+
+// A knob's pointer angle in degrees: 225 at the minimum, 90 in the middle,
+// -45 at the maximum; the value is not clamped.
+float knobAngle(float value, float min, float max);
+
+// The VU meter's readout: the level in dB (-160 for silence) and its text.
+struct MeterReading {
+    float dB;
+    wchar_t text[32];
+};
+MeterReading meterReading(float level);
+// The needle's place on the scale, 0 (-24 dB) to 1 (+3 dB).
+float needlePosition(float dB);
+// The angle of a scale position p: 145 degrees at 0, 35 at 1.
+float meterAngle(float p);
+
+void drawPanel(const Painter& painter, const Gdiplus::RectF& rect, uint8_t topGrey, uint8_t bottomGrey);
+void drawText(const Painter& painter, const wchar_t* text, const Gdiplus::RectF& layout, float size, Argb colour,
+              bool leftAligned);
+void drawToggle(const Painter& painter, const Gdiplus::RectF& rect, const wchar_t* label, bool lit);
+// One VU meter whose face starts at x0; level is a linear peak, 1.0 = 0 dB.
+void drawMeter(const Painter& painter, float level, float x0, const wchar_t* label);
+
+} // namespace vk
