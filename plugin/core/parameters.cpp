@@ -25,6 +25,8 @@ namespace {
 // The two unpublished parameters keep their defaults everywhere.
 bool isFixed(uint32_t id) { return id == kSerialRouting || id == kBoldMode; }
 
+} // namespace
+
 float clampToRange(uint32_t id, float v)
 {
     if (v > kParamMax[id])
@@ -33,8 +35,6 @@ float clampToRange(uint32_t id, float v)
         v = kParamMin[id];
     return v;
 }
-
-} // namespace
 
 float normalizedToPlain(uint32_t id, double normalized)
 {

@@ -52,6 +52,9 @@ struct ParamSnapshot {
     float operator[](uint32_t id) const { return values[id]; }
 };
 
+// Above the maximum gives the maximum, then below the minimum the minimum; a NaN
+// passes unchanged.
+float clampToRange(uint32_t id, float plain);
 // Normalized (clamped to 0..1) to plain; NaN and IDs 4 and 10 give the default.
 float normalizedToPlain(uint32_t id, double normalized);
 // Plain to normalized in float precision; non-finite values and IDs 4 and 10

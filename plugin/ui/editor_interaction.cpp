@@ -59,17 +59,6 @@ float mixValueAt(float x) { return ((x - kMixRailStart) * 100.0f) / kMixRailLeng
 
 float rangeOf(uint32_t id) { return kParamMax[id] - kParamMin[id]; }
 
-// Above the maximum gives the maximum, then below the minimum the minimum; a NaN
-// passes, and the bridge turns it into the default.
-float clampToRange(uint32_t id, float value)
-{
-    if (value > kParamMax[id])
-        value = kParamMax[id];
-    if (value < kParamMin[id])
-        value = kParamMin[id];
-    return value;
-}
-
 bool shiftHeld() { return GetKeyState(VK_SHIFT) < 0; }
 
 } // namespace
