@@ -1,6 +1,9 @@
 // Times one full paint of the editor panel through the off-screen path at
 // scale 1 (880 by 520) and scale 2 (1760 by 1040) and prints one JSON line:
 // the average milliseconds per paint over a run of paints into a memory DC.
+// Beside it, the cost of two steps that every paint takes whatever it draws:
+// one fill of the whole bitmap with the background's gradient, and the copy
+// of the bitmap to the DC. They show how much of a paint is GDI+'s own floor.
 #include <windows.h>
 
 #include <gdiplus.h>
@@ -8,6 +11,7 @@
 #include <cstdio>
 
 #include "controller.h"
+#include "dib_surface.h"
 #include "edit_bridge.h"
 #include "editor_window.h"
 #include "panel_painting.h"
@@ -28,34 +32,62 @@ double seconds()
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// Milliseconds of one call of step, averaged over a run after a warm-up.
+template <typename Step>
+double averageMs(Step step)
+{
+    step();
+    const double start = seconds();
+    for (int i = 0; i < kPaints; ++i)
+        step();
+    GdiFlush();
+    return (seconds() - start) * 1000.0 / kPaints;
+}
+
 // Average milliseconds of one paint of width by height pixels.
 double timePaint(const vk::EditorWindow& window, int width, int height)
 {
-    const HDC screen = GetDC(nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    const HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(memory, dib);
+    const DibSurface surface(width, height);
+    return averageMs([&] { vk::paintPanel(window, surface.dc(), width, height); });
+}
 
-    vk::paintPanel(window, memory, width, height); // warm-up
-    const double start = seconds();
-    for (int i = 0; i < kPaints; ++i)
-        vk::paintPanel(window, memory, width, height);
-    GdiFlush();
-    const double elapsed = seconds() - start;
+struct Floor {
+    double fillMs;
+    double copyMs;
+};
 
-    SelectObject(memory, old);
-    DeleteObject(dib);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return elapsed * 1000.0 / kPaints;
+// The background's gradient fill and the copy to the DC, each on its own,
+// on a bitmap and a world scale made as the paint makes them.
+Floor timeFloor(int width, int height)
+{
+    using namespace Gdiplus;
+    using namespace Gdiplus::DllExports;
+    const DibSurface surface(width, height);
+    GpBitmap* bitmap = nullptr;
+    GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, &bitmap);
+    GpGraphics* graphics = nullptr;
+    GdipGetImageGraphicsContext(bitmap, &graphics);
+    GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
+    GdipScaleWorldTransform(graphics, static_cast<float>(width) / 880.0f, static_cast<float>(height) / 520.0f,
+                            MatrixOrderPrepend);
+    Floor floor;
+    floor.fillMs = averageMs([&] {
+        const PointF top(0.0f, 0.0f);
+        const PointF bottom(0.0f, 520.0f);
+        GpLineGradient* brush = nullptr;
+        GdipCreateLineBrush(&top, &bottom, 0xFF222422, 0xFF40403B, WrapModeTile, &brush);
+        GdipFillRectangle(graphics, brush, 0.0f, 0.0f, 880.0f, 520.0f);
+        GdipDeleteBrush(brush);
+    });
+    floor.copyMs = averageMs([&] {
+        GpGraphics* target = nullptr;
+        GdipCreateFromHDC(surface.dc(), &target);
+        GdipDrawImageI(target, bitmap, 0, 0);
+        GdipDeleteGraphics(target);
+    });
+    GdipDeleteGraphics(graphics);
+    GdipDisposeImage(bitmap);
+    return floor;
 }
 
 } // namespace
@@ -83,8 +115,12 @@ int main()
 
     const double scale1 = timePaint(window, 880, 520);
     const double scale2 = timePaint(window, 1760, 1040);
-    std::printf("{\"benchmark\":\"paint\",\"paints\":%d,\"scale1_ms\":%.3f,\"scale2_ms\":%.3f}\n", kPaints, scale1,
-                scale2);
+    const Floor floor1 = timeFloor(880, 520);
+    const Floor floor2 = timeFloor(1760, 1040);
+    std::printf("{\"benchmark\":\"paint\",\"paints\":%d,\"scale1_ms\":%.3f,\"scale2_ms\":%.3f,"
+                "\"background_fill_scale1_ms\":%.3f,\"background_fill_scale2_ms\":%.3f,"
+                "\"copy_scale1_ms\":%.3f,\"copy_scale2_ms\":%.3f}\n",
+                kPaints, scale1, scale2, floor1.fillMs, floor2.fillMs, floor1.copyMs, floor2.copyMs);
 
     controller->terminate();
     controller->release();

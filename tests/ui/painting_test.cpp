@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dib_surface.h"
 #include "editor_fixture.h"
 #include "knob_painting.h"
 #include "painter.h"
@@ -59,26 +60,12 @@ public:
         pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height > 0 ? height : 0), 0);
         if (width <= 0 || height <= 0)
             return;
+        const DibSurface surface(width, height);
         const HDC windowDc = GetDC(hwnd);
-        const HDC memoryDc = CreateCompatibleDC(windowDc);
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        const HBITMAP dib = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        const HGDIOBJ old = SelectObject(memoryDc, dib);
-        BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
-        GdiFlush();
-        if (bits)
-            memcpy(pixels.data(), bits, pixels.size() * sizeof(uint32_t));
-        SelectObject(memoryDc, old);
-        DeleteObject(dib);
-        DeleteDC(memoryDc);
+        BitBlt(surface.dc(), 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
         ReleaseDC(hwnd, windowDc);
+        if (const uint32_t* bits = surface.pixels())
+            memcpy(pixels.data(), bits, pixels.size() * sizeof(uint32_t));
     }
 
     // The pixel at a logical panel position, stretched like the paint.

@@ -11,6 +11,7 @@
 #include <cwchar>
 
 #include "controller.h"
+#include "dib_surface.h"
 #include "editor.h"
 #include "panel_painting.h"
 #include "parameters.h"
@@ -49,33 +50,18 @@ bool savePanel(const vk::EditorWindow& window, const wchar_t* path)
     const int height = client.bottom;
     if (width <= 0 || height <= 0)
         return false;
-    const HDC screen = GetDC(nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    const HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(memory, dib);
-    vk::paintPanel(window, memory, width, height);
-    GdiFlush();
+    const DibSurface surface(width, height);
+    vk::paintPanel(window, surface.dc(), width, height);
 
     // The window's GDI+ start-up serves the encoder as well.
     Gdiplus::GpBitmap* image = nullptr;
-    Gdiplus::DllExports::GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppRGB,
-                                                  static_cast<BYTE*>(bits), &image);
+    if (uint32_t* bits = surface.pixels())
+        Gdiplus::DllExports::GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppRGB,
+                                                      reinterpret_cast<BYTE*>(bits), &image);
     const bool saved =
         image && Gdiplus::DllExports::GdipSaveImageToFile(image, path, &kPngEncoder, nullptr) == Gdiplus::Ok;
     if (image)
         Gdiplus::DllExports::GdipDisposeImage(image);
-    SelectObject(memory, old);
-    DeleteObject(dib);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     return saved;
 }
 
