@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "controller_fixture.h"
 #include "parameters.h"
 #include "processor.h"
 #include "public.sdk/source/common/memorystream.h"
@@ -127,21 +128,8 @@ private:
 
 const ParamID kAllIds[] = {0, 1, 2, 3, 5, 6, 7, 8, 9, 11, 12, 13};
 
-class ControllerTest : public ::testing::Test {
+class ControllerTest : public ControllerFixture {
 protected:
-    void SetUp() override
-    {
-        host = new HostApplication;
-        controller = new vk::Controller;
-        ASSERT_EQ(controller->initialize(host), kResultOk);
-    }
-    void TearDown() override
-    {
-        controller->terminate();
-        controller->release();
-        host->release();
-    }
-
     std::vector<double> normalizedValues()
     {
         std::vector<double> values;
@@ -156,9 +144,6 @@ protected:
         EXPECT_EQ(controller->getState(&stream), kResultOk);
         return contents(stream);
     }
-
-    HostApplication* host = nullptr;
-    vk::Controller* controller = nullptr;
 };
 
 struct ParamRow {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controller.h"
+#include "controller_fixture.h"
 #include "parameters.h"
 #include "processor.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -68,24 +69,7 @@ private:
     EditController* controller;
 };
 
-class EditBridgeTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        host = new HostApplication;
-        controller = new vk::Controller;
-        ASSERT_EQ(controller->initialize(host), kResultOk);
-    }
-    void TearDown() override
-    {
-        controller->terminate();
-        controller->release();
-        host->release();
-    }
-
-    HostApplication* host = nullptr;
-    vk::Controller* controller = nullptr;
-};
+using EditBridgeTest = ControllerFixture;
 
 TEST_F(EditBridgeTest, ReadsTheDefaultsRightAfterInitialize)
 {
