@@ -30,7 +30,8 @@ struct EngineChannel {
     // generated harmonics out, delayed by kLatencySamples.
     float processSample(float x, float secondAmount, float thirdAmount, float dcPole);
 
-private:
+    // The generator and DC blocker on one 8x sample; public so that tests can pin
+    // its values without the stages around it.
     float generate(float s, float a2, float a3, float pole);
 };
 

@@ -7,27 +7,16 @@
 #include <vector>
 
 #include "engine.h"
+#include "param_snapshots.h"
 
 namespace {
 
 using namespace vk;
+using vk_test::defaults;
+using vk_test::with;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr double kRate = 48000.0;
-
-ParamSnapshot defaults()
-{
-    ParamSnapshot p;
-    for (uint32_t id = 0; id < kNumTableParams; ++id)
-        p.values[id] = kParamDefault[id];
-    return p;
-}
-
-ParamSnapshot with(ParamSnapshot p, uint32_t id, float value)
-{
-    p.values[id] = value;
-    return p;
-}
 
 using Signal = std::vector<float>;
 
@@ -250,6 +239,60 @@ TEST(Engine, CoefficientsAt48kHzGiveA15msGlide)
     engine.processBlock(inPtr, outPtr, 1, 720, up, false);
     const double covered = (engine.outputGain - 1.0) / (powf(10.0f, 0.6f) - 1.0);
     EXPECT_NEAR(covered, 1.0 - std::exp(-1.0), 1e-3);
+}
+
+// After a step of a switch its smoothed value follows S = (T - S) k + S in float,
+// k = 1 - exp(-1 / (0.015 fs)), frame by frame, and the output crossfades with it
+// instead of snapping to the new setting.
+// Without harmonics the processed signal is exact: y = (1 - solo) D A.
+TEST(Engine, SwitchesGlideFrameByFrameAfterAStep)
+{
+    const ParamSnapshot inverted = with(defaults(), kInvertPolarity, 1.0f);
+    const struct {
+        const char* name;
+        double rate;
+        ParamSnapshot before;
+        bool bypassBefore;
+        ParamSnapshot after;
+        bool bypassAfter;
+        float Engine::*smoothed;
+        float from, to;
+        // The output for the smoothed value s and the delayed input dry.
+        float (*output)(float s, float dry);
+    } cases[] = {
+        // Inverted, so that the processed signal -dry differs from the dry one.
+        {"Effect Enabled on", 48000.0, with(inverted, kEffectEnabled, 0.0f), false, inverted, false,
+         &Engine::effectAmount, 0.0f, 1.0f, [](float s, float dry) { return (-dry - dry) * s + dry; }},
+        {"host bypass released", 96000.0, inverted, true, inverted, false, &Engine::effectAmount, 0.0f, 1.0f,
+         [](float s, float dry) { return (-dry - dry) * s + dry; }},
+        {"Solo Harmonics on", 44100.0, defaults(), false, with(defaults(), kSoloHarmonics, 1.0f), false,
+         &Engine::soloHarmonics, 0.0f, 1.0f, [](float s, float dry) { return ((1.0f - s) * dry - dry) * 1.0f + dry; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto owner = std::make_unique<Engine>();
+        Engine& engine = *owner;
+        engine.prepare(c.rate);
+        engine.snapToTargets(c.before, c.bypassBefore);
+        engine.reset();
+        // Fill the dry delay with a constant.
+        const float dry = 0.5f;
+        Signal in(kLatencySamples + 1, dry), out(in.size());
+        const float* inPtr[1] = {in.data()};
+        float* outPtr[1] = {out.data()};
+        engine.processBlock(inPtr, outPtr, 1, static_cast<uint32_t>(in.size()), c.before, c.bypassBefore);
+        ASSERT_EQ(engine.*c.smoothed, c.from);
+
+        const float k = static_cast<float>(1.0 - std::exp(-1.0 / (0.015 * c.rate)));
+        float s = c.from;
+        for (int frame = 1; frame <= 3; ++frame) {
+            SCOPED_TRACE(frame);
+            s = (c.to - s) * k + s;
+            engine.processBlock(inPtr, outPtr, 1, 1, c.after, c.bypassAfter);
+            EXPECT_EQ(engine.*c.smoothed, s);
+            EXPECT_EQ(out[0], c.output(s, dry));
+        }
+    }
 }
 
 TEST(Engine, MonoLeavesTheSecondChannelUntouched)
