@@ -52,26 +52,30 @@ double seriesI0(double z)
 }
 
 // Each tap against the Kaiser-windowed half-band response worked out here in
-// double precision, normalised to 0.5; the stored taps differ from it only by
-// their two float roundings.
+// double precision and normalised to 0.5: near the exact values, and equal to
+// them rounded to float once before the normalisation and once after it.
 template <uint32_t N>
 void expectKaiserTaps()
 {
     SCOPED_TRACE(::testing::Message() << N << " taps");
     const double pi = 3.14159265358979323846;
     const double beta = 12.0;
-    std::vector<double> golden(N);
-    double sum = 0.0;
+    std::vector<double> exact(N);
+    std::vector<float> rounded(N);
+    double exactSum = 0.0, roundedSum = 0.0;
     for (uint32_t q = 0; q < N; ++q) {
         const double t = 2.0 * q - (N - 1.0);
         const double x = t / N;
-        golden[q] = std::sin(pi * t / 2.0) / (pi * t) * seriesI0(beta * std::sqrt(1.0 - x * x)) / seriesI0(beta);
-        sum += golden[q];
+        exact[q] = std::sin(pi * t / 2.0) / (pi * t) * seriesI0(beta * std::sqrt(1.0 - x * x)) / seriesI0(beta);
+        rounded[q] = static_cast<float>(exact[q]);
+        exactSum += exact[q];
+        roundedSum += rounded[q];
     }
     const auto stage = std::make_unique<HalfbandStage<N>>();
     for (uint32_t q = 0; q < N; ++q) {
-        const double expected = golden[q] * (0.5 / sum);
+        const double expected = exact[q] * (0.5 / exactSum);
         EXPECT_NEAR(stage->taps[q], expected, 2.5e-7 * std::fabs(expected)) << q;
+        EXPECT_EQ(stage->taps[q], static_cast<float>(rounded[q] * (0.5 / roundedSum))) << q;
     }
 }
 
