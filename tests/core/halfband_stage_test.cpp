@@ -229,8 +229,8 @@ TEST(EngineChannel, GeneratorAndDcBlockerGiveHandComputedValues)
         {"clamped above 1", 3.0f, 0.5f, 0.25f, 0.75f, 131.0f / 2048, 131.0f / 2048, -11.0f / 32, -2947.0f / 8192},
         // c = -1: e = 1/2, u = -1/2, o3 = -1/32.
         {"clamped below -1", -20.0f, 0.5f, 0.25f, 0.75f, 0.0f, 0.0f, 17.0f / 32, 17.0f / 32},
-        // Both products of e round, as do those of o3: e = 909261/2^23 (c^2 first
-        // would give 909260/2^23), u = 6618061/2^23, o3 = 11913087/2^27.
+        // Both products of e round, as do those of o3: e = 909261/2^23 (c * c first
+        // would give 14548175/2^27), u = 6618061/2^23, o3 = 11913087/2^27.
         {"products that round", 5575.0f / 8192, 7669.0f / 32768, 5923.0f / 32768, 0.75f, 0.0f, 0.0f,
          2635089.0f / 134217728, 2635089.0f / 134217728},
         // prevOut * pole rounds, and h - prevIn is formed before the sum: adding
