@@ -31,6 +31,26 @@ struct DelayRing {
     float back(uint32_t k) const { return samples[index + k]; }
     // The newest sample and the L - 1 before it, newest first.
     const float* window() const { return samples + index; }
+
+    // The L samples, oldest first, into dst[0 .. L).
+    void copyOldestFirst(float* dst) const
+    {
+        for (uint32_t k = 0; k < L; ++k)
+            dst[L - 1 - k] = samples[index + k];
+    }
+
+    // The ring as `pushes` more pushes leave it whose last L samples, oldest
+    // first, are src[0 .. L): index and both copies exactly as push writes them.
+    void assignOldestFirst(const float* src, uint32_t pushes)
+    {
+        index = (index + L - pushes % L) % L;
+        for (uint32_t k = 0; k < L; ++k)
+            samples[index + k] = src[L - 1 - k];
+        for (uint32_t p = 0; p < index; ++p)
+            samples[p] = samples[p + L];
+        for (uint32_t p = index + L; p < 2 * L; ++p)
+            samples[p] = samples[p - L];
+    }
 };
 
 } // namespace vk

@@ -2,26 +2,14 @@
 
 #include <cmath>
 
+#include "block_renderer.h"
+
 namespace vk {
 
-namespace {
-
-struct Targets {
-    float inputGain;
-    float secondAmount;
-    float thirdAmount;
-    float outputGain;
-    float polarity;
-    float mix;
-    float effectAmount;
-    float outputHarmonicsOnly;
-    float soloHarmonics;
-};
-
 // The switches enter as plain factors; only polarity and bypass use a threshold.
-Targets targetsFor(const ParamSnapshot& p, bool bypass)
+EngineTargets Engine::targetsFor(const ParamSnapshot& p, bool bypass)
 {
-    Targets t;
+    EngineTargets t;
     t.inputGain = powf(10.0f, p[kInput] / 20.0f);
     t.secondAmount = p[kSecondEnabled] * ((p[kSecondHarmonic] * 0.65f) / 100.0f);
     t.thirdAmount = p[kThirdEnabled] * ((p[kThirdHarmonic] * 0.8f) / 100.0f);
@@ -34,10 +22,6 @@ Targets targetsFor(const ParamSnapshot& p, bool bypass)
     return t;
 }
 
-inline void glide(float& s, float target, float coeff) { s = (target - s) * coeff + s; }
-
-} // namespace
-
 void Engine::prepare(double sampleRate)
 {
     smoothCoeff = static_cast<float>(1.0 - std::exp(-1.0 / (0.015 * sampleRate)));
@@ -47,7 +31,7 @@ void Engine::prepare(double sampleRate)
 
 void Engine::snapToTargets(const ParamSnapshot& params, bool bypass)
 {
-    const Targets t = targetsFor(params, bypass);
+    const EngineTargets t = targetsFor(params, bypass);
     inputGain = t.inputGain;
     secondAmount = t.secondAmount;
     thirdAmount = t.thirdAmount;
@@ -70,48 +54,18 @@ void Engine::reset()
 void Engine::processBlock(const float* const* in, float* const* out, uint32_t channelCount,
                           uint32_t frameCount, const ParamSnapshot& params, bool bypass)
 {
-    blockPeakIn = 0.0f;
-    blockPeakOut = 0.0f;
-    const Targets t = targetsFor(params, bypass);
-
-    for (uint32_t n = 0; n < frameCount; ++n) {
-        glide(inputGain, t.inputGain, smoothCoeff);
-        glide(secondAmount, t.secondAmount, smoothCoeff);
-        glide(thirdAmount, t.thirdAmount, smoothCoeff);
-        glide(outputGain, t.outputGain, smoothCoeff);
-        glide(polarity, t.polarity, smoothCoeff);
-        glide(mix, t.mix, smoothCoeff);
-        glide(effectAmount, t.effectAmount, smoothCoeff);
-        glide(outputHarmonicsOnly, t.outputHarmonicsOnly, smoothCoeff);
-        glide(soloHarmonics, t.soloHarmonics, smoothCoeff);
-
-        for (uint32_t ch = 0; ch < channelCount; ++ch) {
-            EngineChannel& c = channels[ch];
-
-            float x = in[ch][n];
-            if (!std::isfinite(x))
-                x = 0.0f;
-            else
-                x = x < -16.0f ? -16.0f : (x > 16.0f ? 16.0f : x);
-
-            c.dryDelay.push(x);
-            const float dry = c.dryDelay.back(kLatencySamples);
-
-            const float xg = (x * inputGain) * polarity;
-            const float w = c.processSample(xg, secondAmount, thirdAmount, dcPole);
-            const float a = (inputGain * dry) * polarity;
-            // 1 with the output gain on the harmonics only, the output gain otherwise.
-            const float d = (1.0f - outputGain) * outputHarmonicsOnly + outputGain;
-            const float y = (w * mix) * outputGain + (1.0f - soloHarmonics) * (d * a);
-            // Effect off or bypassed fades to the untreated delayed input.
-            const float o = (y - dry) * effectAmount + dry;
-            out[ch][n] = o;
-
-            if (std::fabs(xg) > blockPeakIn)
-                blockPeakIn = std::fabs(xg);
-            if (std::fabs(o) > blockPeakOut)
-                blockPeakOut = std::fabs(o);
-        }
+    // The power function runs here, twice per call, never per frame.
+    const EngineTargets t = targetsFor(params, bypass);
+    switch (path) {
+    case SimdPath::Avx512:
+        renderBlockAvx512(*this, in, out, channelCount, frameCount, t);
+        break;
+    case SimdPath::Avx2:
+        renderBlockAvx2(*this, in, out, channelCount, frameCount, t);
+        break;
+    case SimdPath::Sse2:
+        renderBlockSse2(*this, in, out, channelCount, frameCount, t);
+        break;
     }
 }
 

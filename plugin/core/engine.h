@@ -5,9 +5,24 @@
 #include <cstdint>
 
 #include "engine_channel.h"
+#include "engine_work.h"
 #include "parameters.h"
+#include "simd_path.h"
 
 namespace vk {
+
+// What the nine smoothed controls glide towards during one processBlock call.
+struct EngineTargets {
+    float inputGain;
+    float secondAmount;
+    float thirdAmount;
+    float outputGain;
+    float polarity;
+    float mix;
+    float effectAmount;
+    float outputHarmonicsOnly;
+    float soloHarmonics;
+};
 
 struct Engine {
     EngineChannel channels[2];
@@ -29,13 +44,22 @@ struct Engine {
     float blockPeakIn = 0.0f;  // largest |gained input| of the last processBlock
     float blockPeakOut = 0.0f; // largest |output| of the last processBlock
 
+    // The instruction set processBlock renders with; every path gives the same bits.
+    SimdPath path = bestSimdPath();
+
+    // Scratch of processBlock alone, last so that the state above compares whole.
+    EngineWork work = {};
+
+    static EngineTargets targetsFor(const ParamSnapshot& params, bool bypass);
+
     void prepare(double sampleRate);
     void snapToTargets(const ParamSnapshot& params, bool bypass);
     // Clears every history and both peaks; taps, controls and coefficients stay.
     void reset();
 
-    // Renders frameCount frames of channelCount (1 or 2) channels. Input frame n
-    // is read before output frame n is written, so out may alias in.
+    // Renders frameCount frames of channelCount (1 or 2) channels. A chunk's
+    // input is read before any of its output is written, so out[ch] may be the
+    // same memory as in[ch].
     void processBlock(const float* const* in, float* const* out, uint32_t channelCount,
                       uint32_t frameCount, const ParamSnapshot& params, bool bypass);
 };

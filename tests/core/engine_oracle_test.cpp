@@ -107,6 +107,39 @@ std::vector<float> testInput(size_t frames, uint32_t ch, float amplitude)
     return s;
 }
 
+// A tone that fades by 1 dB every 2.5 ms at 48 kHz, through the generator's
+// denormal products down to 1e-23, then exact zeros that bring the blocker to
+// rest, then a burst that wakes it again.
+std::vector<float> fadingTail(size_t frames, uint32_t ch, float amplitude)
+{
+    std::vector<float> s = testInput(frames, ch, amplitude);
+    float gain = 1.0f;
+    for (size_t n = 0; n < frames; ++n) {
+        s[n] *= gain;
+        gain *= 0.999f;
+        if (n >= frames - 3000)
+            s[n] = n < frames - 1000 ? 0.0f : amplitude * std::sin(0.2f * static_cast<float>(n));
+    }
+    return s;
+}
+
+// Channel 0 silent, channel 1 a tone: one blocker rests while the other runs.
+std::vector<float> silentLeft(size_t frames, uint32_t ch, float amplitude)
+{
+    return ch == 0 ? std::vector<float>(frames, 0.0f) : testInput(frames, ch, amplitude);
+}
+
+// Silence, then from frame 3000 a tone that rises from 0 and wakes the
+// resting blocker.
+std::vector<float> toneAfterSilence(size_t frames, uint32_t ch, float amplitude)
+{
+    std::vector<float> s(frames, 0.0f);
+    const float step = ch == 0 ? 0.031f : 0.17f;
+    for (size_t n = 3000; n < frames; ++n)
+        s[n] = amplitude * std::sin(step * static_cast<float>(n - 3000));
+    return s;
+}
+
 // One processBlock call: its length and what it is handed.
 struct Block {
     uint32_t frames;
@@ -124,17 +157,29 @@ struct DifferentialCase {
     ParamSnapshot start;
     bool startBypass;
     std::vector<Block> blocks;
+    std::vector<float> (*signal)(size_t, uint32_t, float) = testInput;
+    // Both engines' generator coefficients after the set-up, when set.
+    float primedSecond = -1.0f, primedThird = -1.0f;
 };
 
-void expectMatchesOracle(const DifferentialCase& c)
+// The engine's output buffer is its input buffer, as hosts often do.
+enum class Buffers { Separate, InPlace };
+
+void expectMatchesOracle(const DifferentialCase& c, SimdPath path, Buffers buffers)
 {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(::testing::Message() << c.name << ", " << simdPathName(path)
+                                      << (buffers == Buffers::InPlace ? ", in place" : ""));
     const auto product = std::make_unique<Engine>();
     const auto oracle = std::make_unique<Engine>();
+    product->path = path;
     for (Engine* e : {product.get(), oracle.get()}) {
         e->prepare(c.rate);
         e->snapToTargets(c.start, c.startBypass);
         e->reset();
+        if (c.primedSecond >= 0.0f) {
+            e->secondAmount = c.primedSecond;
+            e->thirdAmount = c.primedThird;
+        }
     }
 
     size_t total = 0;
@@ -142,7 +187,7 @@ void expectMatchesOracle(const DifferentialCase& c)
         total += b.frames;
     std::vector<std::vector<float>> in;
     for (uint32_t ch = 0; ch < c.channels; ++ch)
-        in.push_back(testInput(total, ch, c.amplitude));
+        in.push_back(c.signal(total, ch, c.amplitude));
 
     size_t pos = 0;
     for (size_t b = 0; b < c.blocks.size(); ++b) {
@@ -154,12 +199,16 @@ void expectMatchesOracle(const DifferentialCase& c)
         const float* inPtr[2] = {};
         float* productPtr[2] = {};
         float* oraclePtr[2] = {};
+        const float* productIn[2] = {};
         for (uint32_t ch = 0; ch < c.channels; ++ch) {
             inPtr[ch] = in[ch].data() + pos;
+            if (buffers == Buffers::InPlace)
+                productOut[ch].assign(inPtr[ch], inPtr[ch] + block.frames);
+            productIn[ch] = buffers == Buffers::InPlace ? productOut[ch].data() : inPtr[ch];
             productPtr[ch] = productOut[ch].data();
             oraclePtr[ch] = oracleOut[ch].data();
         }
-        product->processBlock(inPtr, productPtr, c.channels, block.frames, block.params, block.bypass);
+        product->processBlock(productIn, productPtr, c.channels, block.frames, block.params, block.bypass);
         oracle::processBlock(*oracle, inPtr, oraclePtr, c.channels, block.frames, block.params, block.bypass);
 
         for (uint32_t ch = 0; ch < c.channels; ++ch)
@@ -169,6 +218,17 @@ void expectMatchesOracle(const DifferentialCase& c)
         if (::testing::Test::HasFailure())
             return;
         pos += block.frames;
+    }
+}
+
+// Every instruction set the machine has, with separate and shared buffers.
+void expectMatchesOracleEverywhere(const DifferentialCase& c)
+{
+    for (SimdPath path : kSimdPaths) {
+        if (!simdPathSupported(path))
+            continue;
+        for (Buffers buffers : {Buffers::Separate, Buffers::InPlace})
+            expectMatchesOracle(c, path, buffers);
     }
 }
 
@@ -197,9 +257,55 @@ TEST(EngineOracle, ProcessBlockMatchesTheOracleBitForBit)
          {{500, effectOff, false}, {200, harmonics, false}}},
         {"stereo, loud input beyond 16", 48000.0, 2, 25.0f, busy, false, {{256, busy, false}, {256, harmonics, false}}},
         {"stereo, quiet input", 48000.0, 2, 1e-20f, defaults(), false, {{512, harmonics, false}, {512, busy, false}}},
+        // Block lengths around the engine's chunk of 64 frames, and the largest.
+        {"stereo at 8 kHz, blocks around a chunk", 8000.0, 2, 1.3f, defaults(), false,
+         {{63, harmonics, false}, {64, harmonics, false}, {65, busy, false}, {127, busy, false}, {4096, harmonics, false},
+          {2, busy, false}}},
+        {"mono at 384 kHz, blocks of 4096 and 4095", 384000.0, 1, 0.9f, harmonics, false,
+         {{4096, busy, false}, {4095, harmonics, false}, {1, harmonics, true}}},
+        {"stereo, a tail fading into silence and a burst after it", 48000.0, 2, 0.8f, harmonics, false,
+         {{4096, harmonics, false}, {4096, harmonics, false}, {4096, harmonics, false}, {4096, harmonics, false},
+          {4096, harmonics, false}, {4096, harmonics, false}, {4096, harmonics, false}, {4096, harmonics, false},
+          {4096, harmonics, false}, {4096, harmonics, false}, {4096, harmonics, false}, {4096, harmonics, false},
+          {3000, harmonics, false}},
+         fadingTail},
+        {"stereo, a faint tone after silence", 48000.0, 2, 1e-8f, harmonics, false,
+         {{3000, harmonics, false}, {1000, harmonics, false}}, toneAfterSilence},
+        // Beyond what the processor ever hands in: a tone too faint to wake
+        // the blocker with any coefficient within +-1 wakes it here.
+        {"stereo, a coefficient far beyond its range", 48000.0, 2, 8e-14f, with(harmonics, kSecondHarmonic, 1e8f),
+         false, {{3000, with(harmonics, kSecondHarmonic, 1e8f), false}, {600, with(harmonics, kSecondHarmonic, 1e8f), false}},
+         toneAfterSilence},
+        {"stereo, one channel silent", 44100.0, 2, 0.7f, harmonics, false,
+         {{1000, harmonics, false}, {77, busy, false}}, silentLeft},
+        {"stereo, both coefficients denormal after gliding to 0", 48000.0, 2, 1.2f, defaults(), false,
+         {{300, defaults(), false}, {200, harmonics, false}}, testInput, 4e-43f, 3e-44f},
+        {"mono, one coefficient denormal", 48000.0, 1, 1.2f, harmonics, false,
+         {{300, with(harmonics, kThirdHarmonic, 0.0f), false}}, testInput, 0.5f, 6e-40f},
     };
     for (const DifferentialCase& c : cases)
-        expectMatchesOracle(c);
+        expectMatchesOracleEverywhere(c);
+}
+
+// A resting blocker wakes at the first generator value that could leave a
+// trace. With only the third harmonic, a tone rising from 0 first brings
+// negative generator values, and small positive ones from the filters' ringing;
+// at a level where every value stays below the threshold the blocker must stay
+// at rest. Onsets at every level from 1 down to 1e-10, in steps of 2 dB.
+TEST(EngineOracle, ARestingBlockerWakesAtEveryLevel)
+{
+    const ParamSnapshot third = with(with(defaults(), kThirdHarmonic, 100.0f), kSecondHarmonic, 0.0f);
+    for (int step = 0; step <= 100; ++step) {
+        const float level = std::pow(10.0f, -0.1f * static_cast<float>(step));
+        const DifferentialCase c = {"onset", 48000.0, 1, level, third, false, {{3300, third, false}},
+                                    toneAfterSilence};
+        SCOPED_TRACE(::testing::Message() << "level " << level);
+        for (SimdPath path : kSimdPaths)
+            if (simdPathSupported(path))
+                expectMatchesOracle(c, path, Buffers::Separate);
+        if (::testing::Test::HasFailure())
+            return;
+    }
 }
 
 } // namespace

@@ -91,64 +91,79 @@ const PointCase kPointCases[] = {
      {{100, kOutput, 12.0f}}},
 };
 
-class PointSchedule : public ::testing::TestWithParam<std::tuple<PointCase, int32>> {};
+enum class Buffers { Separate, Shared };
+
+class PointSchedule : public ::testing::TestWithParam<std::tuple<PointCase, int32, vk::SimdPath>> {};
 
 // Three blocks: one to fill the engine's histories, the case's block, and one
 // with no changes at all. After each, the output, the values, the last
-// sub-block's peaks and the meters must be those of the hand-cut reference.
+// sub-block's peaks and the meters must be those of the hand-cut reference,
+// on every instruction set, with the output in buffers of its own or written
+// over the input.
 TEST_P(PointSchedule, MatchesAReferenceEngineCutByHand)
 {
     const PointCase& c = std::get<0>(GetParam());
     const int32 width = std::get<1>(GetParam());
+    const vk::SimdPath path = std::get<2>(GetParam());
+    if (!vk::simdPathSupported(path))
+        GTEST_SKIP() << "this CPU has no " << vk::simdPathName(path);
 
-    auto p = makeProcessor();
-    Values refValues = audibleValues();
-    storeValues(*p, refValues);
-    ASSERT_EQ(setUp(*p, kRate, kBlock, width), kResultOk);
-    ASSERT_EQ(p->setActive(true), kResultOk);
-    auto ref = referenceEngine(kRate, refValues);
+    for (Buffers buffers : {Buffers::Separate, Buffers::Shared}) {
+        SCOPED_TRACE(buffers == Buffers::Shared ? "output over the input" : "separate buffers");
+        auto p = makeProcessor();
+        p->engine.path = path;
+        Values refValues = audibleValues();
+        storeValues(*p, refValues);
+        ASSERT_EQ(setUp(*p, kRate, kBlock, width), kResultOk);
+        ASSERT_EQ(p->setActive(true), kResultOk);
+        auto ref = referenceEngine(kRate, refValues);
 
-    std::vector<TestQueue> queues;
-    for (const QueueSpec& q : c.queues)
-        queues.emplace_back(q.id, q.points);
-    TestChanges changes;
-    for (TestQueue& q : queues)
-        changes.queues.push_back(q.id == kNullQueue ? nullptr : &q);
+        std::vector<TestQueue> queues;
+        for (const QueueSpec& q : c.queues)
+            queues.emplace_back(q.id, q.points);
+        TestChanges changes;
+        for (TestQueue& q : queues)
+            changes.queues.push_back(q.id == kNullQueue ? nullptr : &q);
 
-    float meterIn = 0.0f, meterOut = 0.0f;
-    for (int block = 0; block < 3; ++block) {
-        SCOPED_TRACE(::testing::Message() << "block " << block);
-        const std::vector<Signal> in = {fallingSquare(kBlock, 0.9f, 50, block * kBlock),
-                                        fallingSquare(kBlock, 0.6f, 74, block * kBlock)};
-        AudioBlock audio(2, kBlock, width);
-        audio.setInput(0, in[0]);
-        audio.setInput(1, in[1]);
-        audio.data.inputParameterChanges = block == 1 ? &changes : nullptr;
-        ASSERT_EQ(p->process(audio.data), kResultOk);
+        float meterIn = 0.0f, meterOut = 0.0f;
+        for (int block = 0; block < 3; ++block) {
+            SCOPED_TRACE(::testing::Message() << "block " << block);
+            const std::vector<Signal> in = {fallingSquare(kBlock, 0.9f, 50, block * kBlock),
+                                            fallingSquare(kBlock, 0.6f, 74, block * kBlock)};
+            AudioBlock audio(2, kBlock, width);
+            audio.setInput(0, in[0]);
+            audio.setInput(1, in[1]);
+            if (buffers == Buffers::Shared)
+                audio.shareBuffers();
+            audio.data.inputParameterChanges = block == 1 ? &changes : nullptr;
+            ASSERT_EQ(p->process(audio.data), kResultOk);
 
-        const ReferenceRun run = renderReference(*ref, refValues, in, block == 1 ? c.steps : std::vector<Step>{});
-        for (int32 ch = 0; ch < 2; ++ch) {
-            const std::vector<double> out = audio.output(ch);
-            for (int32 n = 0; n < kBlock; ++n)
-                ASSERT_EQ(out[n], static_cast<double>(run.out[ch][n])) << "channel " << ch << " frame " << n;
+            const ReferenceRun run = renderReference(*ref, refValues, in, block == 1 ? c.steps : std::vector<Step>{});
+            for (int32 ch = 0; ch < 2; ++ch) {
+                const std::vector<double> out = audio.output(ch);
+                for (int32 n = 0; n < kBlock; ++n)
+                    ASSERT_EQ(out[n], static_cast<double>(run.out[ch][n])) << "channel " << ch << " frame " << n;
+            }
+            for (uint32_t id = 0; id < vk::kNumParams; ++id)
+                EXPECT_EQ(p->paramValues[id].load(), refValues[id]) << "id " << id;
+            EXPECT_EQ(p->engine.blockPeakIn, run.lastPeakIn);
+            EXPECT_EQ(p->engine.blockPeakOut, run.lastPeakOut);
+            meterIn = std::fmax(meterIn, run.maxPeakIn);
+            meterOut = std::fmax(meterOut, run.maxPeakOut);
+            EXPECT_EQ(p->inputMeter.load(), meterIn);
+            EXPECT_EQ(p->outputMeter.load(), meterOut);
         }
-        for (uint32_t id = 0; id < vk::kNumParams; ++id)
-            EXPECT_EQ(p->paramValues[id].load(), refValues[id]) << "id " << id;
-        EXPECT_EQ(p->engine.blockPeakIn, run.lastPeakIn);
-        EXPECT_EQ(p->engine.blockPeakOut, run.lastPeakOut);
-        meterIn = std::fmax(meterIn, run.maxPeakIn);
-        meterOut = std::fmax(meterOut, run.maxPeakOut);
-        EXPECT_EQ(p->inputMeter.load(), meterIn);
-        EXPECT_EQ(p->outputMeter.load(), meterOut);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWidths, PointSchedule,
+INSTANTIATE_TEST_SUITE_P(EveryWidthAndPath, PointSchedule,
                          ::testing::Combine(::testing::ValuesIn(kPointCases),
-                                            ::testing::Values(int32(kSample32), int32(kSample64))),
+                                            ::testing::Values(int32(kSample32), int32(kSample64)),
+                                            ::testing::ValuesIn(vk::kSimdPaths)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == kSample64 ? "_64" : "_32");
+                                    (std::get<1>(info.param) == kSample64 ? "_64_" : "_32_") +
+                                    vk::simdPathName(std::get<2>(info.param));
                          });
 
 // The schedule test would pass for any cut that leaves the values in place;

@@ -1,16 +1,19 @@
 // What the processor tests share: a processor that shows its stored set-up,
 // the fourteen values as an array, the buffers of one audio block in either
-// sample width, and a reference engine driven by hand with the cuts and values
-// that a block's parameter points should produce.
+// sample width, and a reference engine, rendered by the per-sample oracle and
+// driven by hand with the cuts and values that a block's parameter points
+// should produce.
 #pragma once
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "engine.h"
+#include "engine_oracle.h"
 #include "parameters.h"
 #include "processor.h"
 
@@ -85,8 +88,12 @@ inline bool sameSetup(const ProcessSetup& a, const ProcessSetup& b)
            a.maxSamplesPerBlock == b.maxSamplesPerBlock && std::memcmp(&a.sampleRate, &b.sampleRate, 8) == 0;
 }
 
-// Bit for bit: controls, coefficients, taps, histories and peaks.
-inline bool sameEngine(const vk::Engine& a, const vk::Engine& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Bit for bit: controls, coefficients, taps, histories and peaks; not the block
+// renderer's scratch, which comes last.
+inline bool sameEngine(const vk::Engine& a, const vk::Engine& b)
+{
+    return std::memcmp(&a, &b, offsetof(vk::Engine, work)) == 0;
+}
 
 // An engine as an accepted set-up leaves it: prepared, snapped, cleared.
 inline std::unique_ptr<vk::Engine> referenceEngine(double rate, const Values& v)
@@ -144,6 +151,16 @@ public:
     AudioBlock(const AudioBlock&) = delete;
     AudioBlock& operator=(const AudioBlock&) = delete;
 
+    // The output bus writes over the input buffers, as hosts often have it.
+    void shareBuffers()
+    {
+        shared = true;
+        if (sampleSize == kSample64)
+            outBus.channelBuffers64 = inPtr64;
+        else
+            outBus.channelBuffers32 = inPtr32;
+    }
+
     void setInput(int32 ch, const Signal& s)
     {
         for (size_t n = 0; n < s.size(); ++n) {
@@ -156,8 +173,9 @@ public:
     std::vector<double> output(int32 ch) const
     {
         if (sampleSize == kSample64)
-            return out64[ch];
-        return std::vector<double>(out32[ch].begin(), out32[ch].end());
+            return shared ? in64[ch] : out64[ch];
+        const std::vector<float>& out = shared ? in32[ch] : out32[ch];
+        return std::vector<double>(out.begin(), out.end());
     }
 
     void fillOutput(double v)
@@ -169,6 +187,7 @@ public:
     }
 
     int32 sampleSize;
+    bool shared = false;
     std::vector<float> in32[2], out32[2];
     std::vector<double> in64[2], out64[2];
     float* inPtr32[2];
@@ -216,8 +235,8 @@ inline ReferenceRun renderReference(vk::Engine& engine, Values& values, const st
         const int32 end = next < steps.size() ? steps[next].frame : frames;
         const float* inPtr[2] = {in[0].data() + pos, channels > 1 ? in[1].data() + pos : nullptr};
         float* outPtr[2] = {run.out[0].data() + pos, channels > 1 ? run.out[1].data() + pos : nullptr};
-        engine.processBlock(inPtr, outPtr, channels, static_cast<uint32_t>(end - pos), snapshotOf(values),
-                            bypassOf(values));
+        vk::oracle::processBlock(engine, inPtr, outPtr, channels, static_cast<uint32_t>(end - pos),
+                                 snapshotOf(values), bypassOf(values));
         run.maxPeakIn = std::fmax(run.maxPeakIn, engine.blockPeakIn);
         run.maxPeakOut = std::fmax(run.maxPeakOut, engine.blockPeakOut);
         run.lastPeakIn = engine.blockPeakIn;
