@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "base_notify.h"
 #include "editor.h"
 #include "parameters.h"
 #include "pluginterfaces/base/ustring.h"
@@ -92,7 +93,7 @@ tresult PLUGIN_API Controller::notify(IMessage* message)
 {
     const FIDString messageId = message ? message->getMessageID() : nullptr;
     if (!messageId || std::strcmp(messageId, kMeterReplyId) != 0)
-        return ComponentBase::notify(message);
+        return baseNotify(*this, message);
 
     // A missing attribute, or a missing list, counts as a peak of 0.
     double input = 0.0;

@@ -516,6 +516,40 @@ TEST_F(ControllerTest, LaterMeterReplyReplacesAnEarlierOne)
     EXPECT_EQ(controller->outputMeter.load(), 0.0625f);
 }
 
+// A message from a peer that has no attribute list.
+struct MessageWithoutAttributes : HostMessage {
+    IAttributeList* PLUGIN_API getAttributes() override { return nullptr; }
+};
+
+TEST_F(ControllerTest, AMessageWithoutAttributeListIsRefusedOrCarriesNoPeaks)
+{
+    controller->inputMeter.exchange(0.5f);
+    controller->outputMeter.exchange(0.25f);
+    for (const char* id : {"TextMessage", "VreskelMeterRequest", "other"}) {
+        SCOPED_TRACE(id);
+        auto* message = new MessageWithoutAttributes;
+        message->setMessageID(id);
+        EXPECT_EQ(controller->notify(message), kResultFalse);
+        message->release();
+    }
+    EXPECT_EQ(controller->inputMeter.load(), 0.5f);
+    EXPECT_EQ(controller->outputMeter.load(), 0.25f);
+
+    // A meter reply without a list carries no peaks.
+    auto* reply = new MessageWithoutAttributes;
+    reply->setMessageID("VreskelMeters");
+    EXPECT_EQ(controller->notify(reply), kResultOk);
+    reply->release();
+    EXPECT_EQ(controller->inputMeter.load(), 0.0f);
+    EXPECT_EQ(controller->outputMeter.load(), 0.0f);
+
+    // With its list and its text, a text message still reaches the SDK's handler.
+    IMessage* text = meterMessage(host, "TextMessage", nullptr, nullptr);
+    text->getAttributes()->setString("Text", STR16("hello"));
+    EXPECT_EQ(controller->notify(text), kResultOk);
+    text->release();
+}
+
 TEST_F(ControllerTest, OtherMessagesGoToTheBaseAndLeaveTheMeters)
 {
     controller->inputMeter.exchange(0.5f);
