@@ -7,6 +7,7 @@
 #include <new>
 #include <type_traits>
 
+#include "base_notify.h"
 #include "class_ids.h"
 #include "engine_channel.h"
 #include "state_record.h"
@@ -194,7 +195,7 @@ tresult PLUGIN_API Processor::notify(IMessage* message)
     try {
         const char* id = message ? message->getMessageID() : nullptr;
         if (!id || std::strcmp(id, kMeterRequestId) != 0)
-            return AudioEffect::notify(message);
+            return baseNotify(*this, message);
     } catch (...) {
         return kInternalError;
     }

@@ -1,12 +1,16 @@
 #include "controller.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
+#include "base_notify.h"
 #include "editor.h"
 #include "parameters.h"
 #include "pluginterfaces/base/ustring.h"
 #include "state_record.h"
+#include "value_text.h"
 
 namespace vk {
 
@@ -31,18 +35,33 @@ tresult PLUGIN_API Controller::initialize(FUnknown* context)
     if (result != kResultOk)
         return result;
 
-    for (ParamId id : kPublishedParams) {
-        String128 title = {};
-        UString(title, str16BufferSize(String128)).fromAscii(kParamTitles[id]);
-        const bool toggle = isSwitch(id);
-        const TChar* units = toggle ? nullptr : reinterpret_cast<const TChar*>(kParamUnits[id]);
-        auto* parameter = new RangeParameter(title, id, units, kParamMin[id], kParamMax[id], kParamDefault[id],
-                                             toggle ? 1 : 0, ParameterInfo::kCanAutomate, kRootUnitId, nullptr);
-        parameter->setPrecision(precisionOf(id));
-        parameters.addParameter(parameter);
+    try {
+        // With room for every object, the container's only allocation left is
+        // its index entry, made before it adopts the object.
+        parameters.init(kNumPublishedParams + 1);
+        for (ParamId id : kPublishedParams) {
+            String128 title = {};
+            UString(title, str16BufferSize(String128)).fromAscii(kParamTitles[id]);
+            const bool toggle = isSwitch(id);
+            const TChar* units = toggle ? nullptr : reinterpret_cast<const TChar*>(kParamUnits[id]);
+            auto* parameter = new RangeParameter(title, id, units, kParamMin[id], kParamMax[id], kParamDefault[id],
+                                                 toggle ? 1 : 0, ParameterInfo::kCanAutomate, kRootUnitId, nullptr);
+            parameter->setPrecision(precisionOf(id));
+            try {
+                parameters.addParameter(parameter);
+            } catch (const std::bad_alloc&) {
+                parameter->release();
+                throw;
+            }
+        }
+        parameters.addParameter(STR16("Bypass"), nullptr, 1, 0.0,
+                                ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, kBypass, kRootUnitId,
+                                nullptr);
+    } catch (const std::bad_alloc&) {
+        // Back to where the call found us: no parameter and no host context.
+        EditControllerEx1::terminate();
+        return kOutOfMemory;
     }
-    parameters.addParameter(STR16("Bypass"), nullptr, 1, 0.0,
-                            ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, kBypass, kRootUnitId, nullptr);
     return kResultOk;
 }
 
@@ -52,6 +71,37 @@ tresult PLUGIN_API Controller::getParameterInfo(int32 paramIndex, ParameterInfo&
     if (paramIndex < 0 || paramIndex >= parameters.getParameterCount())
         return kResultFalse;
     return EditControllerEx1::getParameterInfo(paramIndex, info);
+}
+
+tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
+{
+    // The parameter objects clamp, but keep a NaN, which no state record may hold.
+    if (!std::isfinite(value))
+        return kInvalidArgument;
+    return EditControllerEx1::setParamNormalized(tag, value);
+}
+
+tresult PLUGIN_API Controller::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized)
+{
+    Parameter* parameter = getParameterObject(tag);
+    if (!parameter)
+        return kResultFalse;
+    const ParameterInfo& info = parameter->getInfo();
+    double plain = 0.0;
+    if (!readValueText(string, info.units, info.stepCount == 1, plain))
+        return kResultFalse;
+    // Clamped in the units the host shows, then the object's own conversion.
+    plain = std::clamp(plain, parameter->toPlain(0.0), parameter->toPlain(1.0));
+    valueNormalized = parameter->toNormalized(plain);
+    return kResultOk;
+}
+
+tresult PLUGIN_API Controller::getUnitInfo(int32 unitIndex, UnitInfo& info)
+{
+    // The base reads its unit list with at(), which throws for a bad index.
+    if (unitIndex < 0 || unitIndex >= getUnitCount())
+        return kResultFalse;
+    return EditControllerEx1::getUnitInfo(unitIndex, info);
 }
 
 tresult PLUGIN_API Controller::setComponentState(IBStream* state)
@@ -74,6 +124,11 @@ tresult PLUGIN_API Controller::setState(IBStream* state)
 
 tresult PLUGIN_API Controller::getState(IBStream* state)
 {
+    if (!state)
+        return kInvalidArgument;
+    // Before initialize and after terminate there are no values to save.
+    if (parameters.getParameterCount() == 0)
+        return kResultFalse;
     float values[kNumParams];
     for (uint32_t id = 0; id < kNumTableParams; ++id)
         values[id] = normalizedToPlain(id, getParamNormalized(id));
@@ -92,7 +147,7 @@ tresult PLUGIN_API Controller::notify(IMessage* message)
 {
     const FIDString messageId = message ? message->getMessageID() : nullptr;
     if (!messageId || std::strcmp(messageId, kMeterReplyId) != 0)
-        return ComponentBase::notify(message);
+        return baseNotify(*this, message);
 
     // A missing attribute, or a missing list, counts as a peak of 0.
     double input = 0.0;

@@ -37,6 +37,14 @@ void registerWindowClass()
     RegisterClassW(&windowClass);
 }
 
+// Fails while another editor window is open, and that window's class stays:
+// the last window unregisters it, so that no class of ours outlives the
+// module with a window procedure in unloaded code.
+void unregisterWindowClass()
+{
+    UnregisterClassW(kEditorClassName, ghInst);
+}
+
 // The displayed level follows a rising peak at once and decays otherwise;
 // a NaN fails the comparison and takes the new value.
 float meterBallistics(float shown, float peak)
@@ -90,6 +98,7 @@ EditorWindow* EditorWindow::create(HWND parent, const EditorBridge* bridge, floa
     const HWND created = CreateWindowExW(0, kEditorClassName, kEditorTitle, kWindowStyle, 0, 0, width, height,
                                          parent, nullptr, ghInst, window);
     if (!created) {
+        unregisterWindowClass();
         Gdiplus::GdiplusShutdown(window->gdiplusToken);
         delete window;
         return nullptr;
@@ -105,8 +114,7 @@ void EditorWindow::destroy(EditorWindow* window)
     // was destroyed first (WM_NCDESTROY cleared it).
     if (window->hwnd)
         DestroyWindow(window->hwnd);
-    // Fails while another editor window is open: the last one unregisters.
-    UnregisterClassW(kEditorClassName, ghInst);
+    unregisterWindowClass();
     Gdiplus::GdiplusShutdown(window->gdiplusToken);
     delete window;
 }

@@ -12,9 +12,14 @@ namespace {
 
 using namespace vk_test;
 
-IPtr<IMessage> message(const char* id)
+// A message from a peer that has no attribute list.
+struct MessageWithoutAttributes : HostMessage {
+    IAttributeList* PLUGIN_API getAttributes() override { return nullptr; }
+};
+
+IPtr<IMessage> message(const char* id, bool withAttributes = true)
 {
-    IPtr<IMessage> m = owned(new HostMessage());
+    IPtr<IMessage> m = owned(withAttributes ? new HostMessage() : new MessageWithoutAttributes());
     if (id)
         m->setMessageID(id);
     return m;
@@ -84,20 +89,25 @@ TEST_F(MeterFixture, OtherMessagesGoToTheBaseHandlerAndLeaveTheMeters)
 {
     struct Case {
         const char* id; // null: a message that has no ID
+        bool withAttributes;
         tresult expected;
     };
     const Case cases[] = {
-        {"VreskelMeters", kResultFalse},
-        {"VreskelMeterRequestX", kResultFalse},
-        {"VreskelMeterReques", kResultFalse},
-        {"vreskelmeterrequest", kResultFalse},
-        {"", kResultFalse},
-        {"TextMessage", kResultFalse}, // without "Text"
-        {nullptr, kResultFalse},
+        {"VreskelMeters", true, kResultFalse},
+        {"VreskelMeterRequestX", true, kResultFalse},
+        {"VreskelMeterReques", true, kResultFalse},
+        {"vreskelmeterrequest", true, kResultFalse},
+        {"", true, kResultFalse},
+        {"TextMessage", true, kResultFalse}, // without "Text"
+        {"TextMessage", false, kResultFalse},
+        {"VreskelMeters", false, kResultFalse},
+        {nullptr, true, kResultFalse},
+        {nullptr, false, kResultFalse},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.id ? c.id : "(no ID)");
-        EXPECT_EQ(p->notify(message(c.id)), c.expected);
+        SCOPED_TRACE(::testing::Message() << (c.id ? c.id : "(no ID)")
+                                          << (c.withAttributes ? "" : " without attributes"));
+        EXPECT_EQ(p->notify(message(c.id, c.withAttributes)), c.expected);
     }
     EXPECT_EQ(p->notify(nullptr), kInvalidArgument);
 

@@ -1,74 +1,14 @@
-// Replaces the global allocation functions, so it runs as its own program: it
-// counts the heap traffic of process calls and makes set-up allocations fail.
+// Runs as its own program, with the counting allocator: it counts the heap
+// traffic of process calls and makes set-up allocations fail.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
+#include "counting_allocator.h"
 #include "processor_harness.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "public.sdk/source/vst/hosting/parameterchanges.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-std::atomic<long> releases{0};
-std::atomic<long> failAt{0}; // while counting, the allocation of this number (1-based) fails
-
-void* allocate(std::size_t n)
-{
-    if (counting.load()) {
-        const long number = ++allocations;
-        if (number == failAt.load())
-            return nullptr;
-    }
-    return std::malloc(n ? n : 1);
-}
-
-void deallocate(void* p)
-{
-    if (p && counting.load())
-        ++releases;
-    std::free(p);
-}
-
-// Counts (and fails) allocations between construction and destruction.
-struct Counting {
-    explicit Counting(long failing = 0)
-    {
-        allocations = 0;
-        releases = 0;
-        failAt = failing;
-        counting = true;
-    }
-    ~Counting() { counting = false; }
-};
-
-} // namespace
-
-void* operator new(std::size_t n)
-{
-    if (void* p = allocate(n))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n)
-{
-    if (void* p = allocate(n))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
-void operator delete(void* p) noexcept { deallocate(p); }
-void operator delete[](void* p) noexcept { deallocate(p); }
-void operator delete(void* p, std::size_t) noexcept { deallocate(p); }
-void operator delete[](void* p, std::size_t) noexcept { deallocate(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { deallocate(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { deallocate(p); }
 
 namespace {
 
@@ -79,7 +19,9 @@ TEST(AllocationCounter, SeesAllocationsAndInjectsFailures)
 {
     {
         Counting c;
-        delete new int(1);
+        // Through a volatile pointer, so that the compiler cannot drop the pair.
+        int* volatile p = new int(1);
+        delete p;
     }
     EXPECT_EQ(allocations.load(), 1);
     EXPECT_EQ(releases.load(), 1);

@@ -197,6 +197,25 @@ TEST(SetState, RefusesTheWholeRecordOnAnyFault)
     EXPECT_FALSE(vk::readState(nullptr, values));
 }
 
+// A stream that delivers every byte of a valid record but misreports one read
+// is refused all the same: the reader trusts the result code and the count.
+TEST(SetState, RefusesAReadThatReportsAnErrorOrAShortCount)
+{
+    for (TestStream::ReadFault fault : {TestStream::kReportsError, TestStream::kReportsShortCount}) {
+        for (int read = 0; read < 15; ++read) {
+            SCOPED_TRACE(::testing::Message() << (fault == TestStream::kReportsError ? "error" : "short count")
+                                              << " at read " << read);
+            auto p = makeProcessor();
+            TestStream s = streamOf(recordOf(movedValues()));
+            s.faultyRead = read;
+            s.fault = fault;
+            EXPECT_EQ(p->setState(&s), kResultFalse);
+            expectSameBits(valuesOf(*p), defaultValues());
+            EXPECT_EQ(s.readSizes.size(), static_cast<size_t>(read + 1)) << "reading went on after the fault";
+        }
+    }
+}
+
 // The reader reads from wherever the stream stands and stops after the
 // record's 64th byte, leaving what follows for others.
 TEST(SetState, LeavesTheStreamRightAfterTheRecord)

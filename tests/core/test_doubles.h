@@ -74,17 +74,22 @@ public:
 
 // Reads from bytes, records each read's size; writes take at most writeCapacity
 // bytes and answer writeResult. State code must never seek or ask the position.
+// The read numbered faultyRead (from 0) delivers its bytes in full but then
+// misreports: it answers an error, or kResultOk with one byte short.
 class TestStream : public IBStream {
 public:
+    enum ReadFault { kReportsError, kReportsShortCount };
+
     tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
     {
+        const bool faulty = static_cast<int>(readSizes.size()) == faultyRead;
         readSizes.push_back(numBytes);
         const size_t n = std::min(static_cast<size_t>(numBytes), bytes.size() - cursor);
         std::memcpy(buffer, bytes.data() + cursor, n);
         cursor += n;
         if (numBytesRead)
-            *numBytesRead = static_cast<int32>(n);
-        return kResultOk;
+            *numBytesRead = static_cast<int32>(faulty && fault == kReportsShortCount ? n - 1 : n);
+        return faulty && fault == kReportsError ? kResultFalse : kResultOk;
     }
     tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numBytesWritten) override
     {
@@ -109,6 +114,8 @@ public:
     std::vector<uint8_t> bytes;
     size_t cursor = 0;
     std::vector<int32> readSizes;
+    int faultyRead = -1;
+    ReadFault fault = kReportsError;
     size_t writeCapacity = std::numeric_limits<size_t>::max();
     tresult writeResult = kResultOk;
     std::vector<uint8_t> written;

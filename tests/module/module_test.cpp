@@ -107,12 +107,13 @@ TEST_F(Module, ClassEntriesInIndexOrder)
     EXPECT_EQ(info2.classFlags, 1u);
     EXPECT_STREQ(info2.vendor, "");
     EXPECT_STREQ(info2.version, "1.0.0");
-    // The SDK version is the one the module was built with.
-    EXPECT_STREQ(info2.sdkVersion, kVstVersionString);
+    // The SDK the module is built with, as the README names it.
+    EXPECT_STREQ(info2.sdkVersion, "VST 3.7.2");
     ASSERT_EQ(factory2->getClassInfo2(1, &info2), kResultOk);
     EXPECT_STREQ(info2.subCategories, "");
     EXPECT_EQ(info2.classFlags, 0u);
     EXPECT_STREQ(info2.version, "1.0.0");
+    EXPECT_STREQ(info2.sdkVersion, "VST 3.7.2");
 
     factory2 = nullptr;
     EXPECT_EQ(factory->release(), 0u);

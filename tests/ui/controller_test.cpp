@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -222,6 +223,40 @@ TEST_F(ControllerTest, ParameterInfoOutsideTheListIsRefused)
     EXPECT_EQ(controller->getParameterInfo(-1, info), kResultFalse);
 }
 
+// The controller has no unit and no program list: every query of either is
+// refused, before initialize as after it, and none throws.
+void expectNoUnitsAndNoProgramLists(vk::Controller* controller)
+{
+    FUnknownPtr<IUnitInfo> units(static_cast<IEditController*>(controller));
+    ASSERT_TRUE(units);
+    EXPECT_EQ(units->getUnitCount(), 0);
+    EXPECT_EQ(units->getProgramListCount(), 0);
+    for (int32 index : {0, 1, -1, 0x7FFFFFFF}) {
+        SCOPED_TRACE(index);
+        UnitInfo unit = {};
+        EXPECT_EQ(units->getUnitInfo(index, unit), kResultFalse);
+        ProgramListInfo list = {};
+        EXPECT_EQ(units->getProgramListInfo(index, list), kResultFalse);
+        String128 name = {};
+        EXPECT_EQ(units->getProgramName(index, 0, name), kResultFalse);
+        EXPECT_EQ(units->getProgramInfo(index, 0, "name", name), kResultFalse);
+        EXPECT_EQ(units->hasProgramPitchNames(index, 0), kResultFalse);
+        EXPECT_EQ(units->getProgramPitchName(index, 0, 60, name), kResultFalse);
+        UnitID unitId = -7;
+        EXPECT_EQ(units->getUnitByBus(kAudio, kInput, index, 0, unitId), kResultFalse);
+        EXPECT_EQ(units->setUnitProgramData(index, 0, nullptr), kResultFalse);
+    }
+    EXPECT_EQ(units->getSelectedUnit(), kRootUnitId);
+}
+
+TEST_F(ControllerTest, UnitAndProgramListQueriesAreRefused)
+{
+    expectNoUnitsAndNoProgramLists(controller);
+    auto* fresh = new vk::Controller;
+    expectNoUnitsAndNoProgramLists(fresh);
+    fresh->release();
+}
+
 TEST_F(ControllerTest, SecondInitializeIsRefusedAndAddsNothing)
 {
     EXPECT_EQ(controller->initialize(host), kResultFalse);
@@ -299,6 +334,12 @@ void PrintTo(const ImportEntry& entry, std::ostream* os) { *os << entry.name; }
 
 class ControllerImportTest : public ControllerTest, public ::testing::WithParamInterface<ImportEntry> {
 protected:
+    // The host hands the controller this state: it must not hear it back as edits.
+    void TearDown() override
+    {
+        EXPECT_TRUE(handler.calls.empty()) << "the import sent edits to the host";
+        ControllerTest::TearDown();
+    }
     tresult import(IBStream* stream) { return (controller->*GetParam().method)(stream); }
     tresult import(const Bytes& bytes)
     {
@@ -458,6 +499,180 @@ TEST_F(ControllerTest, GetStateRefusesMissingOrShortStreams)
     EXPECT_EQ(whole.taken, record);
 }
 
+TEST(ControllerLifecycle, NoStateBeforeInitializeOrAfterTerminate)
+{
+    auto* controller = new vk::Controller;
+    HostApplication host;
+    for (const char* when : {"before initialize", "after terminate"}) {
+        SCOPED_TRACE(when);
+        MemoryStream stream;
+        EXPECT_EQ(controller->getState(&stream), kResultFalse);
+        EXPECT_EQ(stream.getSize(), 0);
+        EXPECT_EQ(controller->getState(nullptr), kInvalidArgument);
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        MemoryStream initialized;
+        EXPECT_EQ(controller->getState(&initialized), kResultOk);
+        EXPECT_EQ(contents(initialized), defaultRecord());
+        controller->terminate();
+    }
+    controller->release();
+}
+
+TEST_F(ControllerTest, NonFiniteNormalizedValuesChangeNothing)
+{
+    for (ParamID id : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u}) {
+        SCOPED_TRACE(id);
+        controller->setParamNormalized(id, 0.25);
+        const Bytes before = controllerState();
+        const double value = controller->getParamNormalized(id);
+        for (double bad : {static_cast<double>(kNaN), -static_cast<double>(kNaN), static_cast<double>(kInf),
+                           -static_cast<double>(kInf)}) {
+            EXPECT_EQ(controller->setParamNormalized(id, bad), kInvalidArgument);
+            EXPECT_EQ(controller->getParamNormalized(id), value);
+        }
+        EXPECT_EQ(controllerState(), before);
+    }
+}
+
+// Whatever the host sets, the state it saves loads again, into the controller
+// and into the processor, and the controller then holds what was saved (to the
+// rounding of its float and double value rules).
+TEST_F(ControllerTest, EverySavedStateLoadsAgainAfterAnySequenceOfSets)
+{
+    const double values[] = {kNaN, -kNaN, kInf, -kInf, -1.0, -0.0, 0.0, 1e-310, 0.3, 0.5, 0.999, 1.0, 2.0, 1e300};
+    const ParamID ids[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    uint32_t seed = 12345;
+    for (int step = 0; step < 300; ++step) {
+        seed = seed * 1664525u + 1013904223u;
+        const ParamID id = ids[(seed >> 8) % std::size(ids)];
+        const double value = values[(seed >> 20) % std::size(values)];
+        SCOPED_TRACE(::testing::Message() << "step " << step << ": ID " << id << " set to " << value);
+        controller->setParamNormalized(id, value);
+        const Bytes saved = controllerState();
+
+        ReadStream in(saved);
+        ASSERT_EQ(controller->setState(&in.stream), kResultOk);
+        const Bytes reloaded = controllerState();
+        ASSERT_EQ(Bytes(reloaded.begin(), reloaded.begin() + 8), Bytes(saved.begin(), saved.begin() + 8));
+        for (uint32_t param = 0; param < vk::kNumParams; ++param) {
+            const float span = param == vk::kBypass ? 1.0f : vk::kParamMax[param] - vk::kParamMin[param];
+            EXPECT_NEAR(floatAt(reloaded, 8 + 4 * param), floatAt(saved, 8 + 4 * param), span * 1e-7f) << param;
+        }
+        auto* processor = new vk::Processor;
+        ReadStream again(saved);
+        EXPECT_EQ(processor->setState(&again.stream), kResultOk);
+        processor->release();
+    }
+}
+
+// The controller's own display strings read back to the values they show.
+TEST_F(ControllerTest, DisplayedValuesReadBackWithOrWithoutTheirUnit)
+{
+    for (ParamID id : kAllIds) {
+        ParameterInfo info = {};
+        ASSERT_EQ(controller->getParameterInfoByTag(id, info), kResultOk);
+        const std::u16string units = fromTChar(info.units);
+        // The range ends and the default show their exact values; others are rounded.
+        struct Point {
+            double normalized;
+            bool exact;
+        };
+        std::vector<Point> points = {{0.0, true}, {info.defaultNormalizedValue, true}, {1.0, true}};
+        for (double normalized : {0.001, 0.123, 0.3333, 0.5, 0.77, 0.999})
+            points.push_back({normalized, false});
+        for (const Point& point : points) {
+            String128 shown = {};
+            ASSERT_EQ(controller->getParamStringByValue(id, point.normalized, shown), kResultOk);
+            const std::u16string text = fromTChar(shown);
+            for (const std::u16string& typed : {text, text + units, text + u" " + units, u" " + text + u" "}) {
+                SCOPED_TRACE(::testing::Message() << "ID " << id << " at " << point.normalized << ": \""
+                                                  << std::string(typed.begin(), typed.end()) << '"');
+                std::u16string buffer = typed;
+                ParamValue read = -1.0;
+                ASSERT_EQ(controller->getParamValueByString(id, reinterpret_cast<TChar*>(buffer.data()), read),
+                          kResultOk);
+                String128 again = {};
+                controller->getParamStringByValue(id, read, again);
+                EXPECT_EQ(fromTChar(again), text);
+                if (point.exact) {
+                    EXPECT_EQ(read, point.normalized);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ControllerTest, TypedValuesAreReadInTheParametersUnits)
+{
+    struct Case {
+        ParamID id;
+        const char16_t* text;
+        tresult result;
+        double normalized; // when accepted
+    };
+    const Case cases[] = {
+        {3, u"12", kResultOk, 0.75},
+        {3, u"12 dB", kResultOk, 0.75},
+        {3, u"+12.0dB", kResultOk, 0.75},
+        {3, u"1.2e1", kResultOk, 0.75},
+        {3, u"\t-12 ", kResultOk, 0.25},
+        {3, u"100", kResultOk, 1.0},
+        {3, u"-1e3 dB", kResultOk, 0.0},
+        {3, u".0", kResultOk, 0.5},
+        {8, u"33%", kResultOk, 0.33},
+        {8, u"150 %", kResultOk, 1.0},
+        {0, u"-0.0 dB", kResultOk, 0.5},
+        {5, u"On", kResultOk, 1.0},
+        {5, u"Off", kResultOk, 0.0},
+        {5, u"1", kResultOk, 1.0},
+        {5, u"5", kResultOk, 1.0},
+        {5, u"-3", kResultOk, 0.0},
+        {13, u"On", kResultOk, 1.0},
+        {13, u"Off", kResultOk, 0.0},
+        {13, u"5", kResultOk, 1.0},
+        {13, u"-3", kResultOk, 0.0},
+        {13, u"0.25", kResultOk, 0.25},
+        {3, u"abc", kResultFalse, 0},
+        {3, u"nan", kResultFalse, 0},
+        {3, u"NaN dB", kResultFalse, 0},
+        {3, u"inf", kResultFalse, 0},
+        {3, u"-infinity", kResultFalse, 0},
+        {3, u"", kResultFalse, 0},
+        {3, u"   ", kResultFalse, 0},
+        {3, u"dB", kResultFalse, 0},
+        {3, u"12 %", kResultFalse, 0},
+        {3, u"12 dB dB", kResultFalse, 0},
+        {3, u"12 d", kResultFalse, 0},
+        {3, u"12 x", kResultFalse, 0},
+        {3, u"1e999", kResultFalse, 0},
+        {3, u"0x10", kResultFalse, 0},
+        {3, u"1,5", kResultFalse, 0},
+        {3, u"--1", kResultFalse, 0},
+        {3, u"1e", kResultFalse, 0},
+        {3, u".", kResultFalse, 0},
+        {3, u"On", kResultFalse, 0},
+        {5, u"on", kResultFalse, 0},
+        {5, u"On dB", kResultFalse, 0},
+        {5, u"1 %", kResultFalse, 0},
+        {13, u"Onn", kResultFalse, 0},
+        {4, u"1", kResultFalse, 0},
+        {10, u"0", kResultFalse, 0},
+        {14, u"0.5", kResultFalse, 0},
+    };
+    for (const Case& c : cases) {
+        std::u16string buffer = c.text;
+        SCOPED_TRACE(::testing::Message() << "ID " << c.id << ": \"" << std::string(buffer.begin(), buffer.end())
+                                          << '"');
+        constexpr double kUntouched = 0.6180339887;
+        ParamValue value = kUntouched;
+        EXPECT_EQ(controller->getParamValueByString(c.id, reinterpret_cast<TChar*>(buffer.data()), value), c.result);
+        EXPECT_EQ(value, c.result == kResultOk ? c.normalized : kUntouched);
+    }
+    ParamValue value = 0.125;
+    EXPECT_EQ(controller->getParamValueByString(3, nullptr, value), kResultFalse);
+    EXPECT_EQ(value, 0.125);
+}
+
 // A meter reply with the given attributes, made by the host.
 IMessage* meterMessage(HostApplication* host, const char* id, const double* input, const double* output)
 {
@@ -514,6 +729,40 @@ TEST_F(ControllerTest, LaterMeterReplyReplacesAnEarlierOne)
     second->release();
     EXPECT_EQ(controller->inputMeter.load(), 0.125f);
     EXPECT_EQ(controller->outputMeter.load(), 0.0625f);
+}
+
+// A message from a peer that has no attribute list.
+struct MessageWithoutAttributes : HostMessage {
+    IAttributeList* PLUGIN_API getAttributes() override { return nullptr; }
+};
+
+TEST_F(ControllerTest, AMessageWithoutAttributeListIsRefusedOrCarriesNoPeaks)
+{
+    controller->inputMeter.exchange(0.5f);
+    controller->outputMeter.exchange(0.25f);
+    for (const char* id : {"TextMessage", "VreskelMeterRequest", "other"}) {
+        SCOPED_TRACE(id);
+        auto* message = new MessageWithoutAttributes;
+        message->setMessageID(id);
+        EXPECT_EQ(controller->notify(message), kResultFalse);
+        message->release();
+    }
+    EXPECT_EQ(controller->inputMeter.load(), 0.5f);
+    EXPECT_EQ(controller->outputMeter.load(), 0.25f);
+
+    // A meter reply without a list carries no peaks.
+    auto* reply = new MessageWithoutAttributes;
+    reply->setMessageID("VreskelMeters");
+    EXPECT_EQ(controller->notify(reply), kResultOk);
+    reply->release();
+    EXPECT_EQ(controller->inputMeter.load(), 0.0f);
+    EXPECT_EQ(controller->outputMeter.load(), 0.0f);
+
+    // With its list and its text, a text message still reaches the SDK's handler.
+    IMessage* text = meterMessage(host, "TextMessage", nullptr, nullptr);
+    text->getAttributes()->setString("Text", STR16("hello"));
+    EXPECT_EQ(controller->notify(text), kResultOk);
+    text->release();
 }
 
 TEST_F(ControllerTest, OtherMessagesGoToTheBaseAndLeaveTheMeters)

@@ -21,54 +21,6 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr double kPi = 3.14159265358979323846;
 
-// The host's side of edits: records every call, and what the controller held
-// for that ID at the moment of the call.
-class RecordingHandler : public IComponentHandler {
-public:
-    enum Kind { kBegin, kPerform, kEnd };
-    struct Call {
-        Kind kind;
-        ParamID id;
-        double value;           // performEdit's value, else 0
-        double controllerValue; // the controller's normalized value during the call
-        bool operator==(const Call& o) const
-        {
-            return kind == o.kind && id == o.id && value == o.value && controllerValue == o.controllerValue;
-        }
-    };
-
-    explicit RecordingHandler(EditController* controller) : controller(controller) {}
-
-    tresult PLUGIN_API beginEdit(ParamID id) override { return record(kBegin, id, 0.0); }
-    tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override { return record(kPerform, id, value); }
-    tresult PLUGIN_API endEdit(ParamID id) override { return record(kEnd, id, 0.0); }
-    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
-
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-            *obj = static_cast<IComponentHandler*>(this);
-            addRef();
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return ++refs; }
-    uint32 PLUGIN_API release() override { return --refs; }
-
-    std::vector<Call> calls;
-    uint32 refs = 1;
-
-private:
-    tresult record(Kind kind, ParamID id, double value)
-    {
-        calls.push_back({kind, id, value, controller->getParamNormalized(id)});
-        return kResultOk;
-    }
-    EditController* controller;
-};
-
 using EditBridgeTest = ControllerFixture;
 
 TEST_F(EditBridgeTest, ReadsTheDefaultsRightAfterInitialize)
@@ -109,23 +61,18 @@ TEST_F(EditBridgeTest, PlainValueIsClampedNormalizedStoredThenReported)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        RecordingHandler handler(controller);
-        controller->setComponentHandler(&handler);
+        handler.calls.clear();
         vk::bridgeSetPlainValue(controller, c.id, c.plain);
         const std::vector<RecordingHandler::Call> expected = {
             {RecordingHandler::kPerform, c.id, c.normalized, c.normalized}};
         EXPECT_EQ(handler.calls, expected);
         EXPECT_EQ(controller->getParamNormalized(c.id), c.normalized);
         EXPECT_EQ(vk::bridgeGetPlainValue(controller, c.id), c.readBack);
-        controller->setComponentHandler(nullptr);
-        EXPECT_EQ(handler.refs, 1u);
     }
 }
 
 TEST_F(EditBridgeTest, EditIsBracketedInTheCallersOrder)
 {
-    RecordingHandler handler(controller);
-    controller->setComponentHandler(&handler);
     vk::bridgeSetEditing(controller, 3, true);
     vk::bridgeSetPlainValue(controller, 3, 12.0f);
     vk::bridgeSetPlainValue(controller, 3, 6.0f);
@@ -137,13 +84,10 @@ TEST_F(EditBridgeTest, EditIsBracketedInTheCallersOrder)
         {RecordingHandler::kEnd, 3, 0.0, 0.625},
     };
     EXPECT_EQ(handler.calls, expected);
-    controller->setComponentHandler(nullptr);
 }
 
 TEST_F(EditBridgeTest, FilteredIdsReachNeitherControllerNorHost)
 {
-    RecordingHandler handler(controller);
-    controller->setComponentHandler(&handler);
     for (uint32_t id : {4u, 10u, 13u, 14u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(id);
         vk::bridgeSetEditing(controller, id, true);
@@ -152,7 +96,6 @@ TEST_F(EditBridgeTest, FilteredIdsReachNeitherControllerNorHost)
     }
     EXPECT_TRUE(handler.calls.empty());
     EXPECT_EQ(controller->getParamNormalized(13), 0.0);
-    controller->setComponentHandler(nullptr);
 }
 
 TEST_F(EditBridgeTest, ValueSetWithoutHandlerReadsBack)
@@ -162,6 +105,7 @@ TEST_F(EditBridgeTest, ValueSetWithoutHandlerReadsBack)
         float plain;
     };
     const Case cases[] = {{0, -2.7f}, {1, 12.5f}, {2, 99.9f}, {3, 7.3f}, {5, 0.0f}, {8, 61.2f}, {11, 0.42f}};
+    ASSERT_EQ(controller->setComponentHandler(nullptr), kResultTrue);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         vk::bridgeSetPlainValue(controller, c.id, c.plain);

@@ -1,7 +1,5 @@
 #include "editor_fixture.h"
 
-#include <sstream>
-
 #include "parameters.h"
 
 extern HINSTANCE ghInst;
@@ -56,55 +54,6 @@ HWND createParentWindow()
     return hwnd;
 }
 
-tresult PLUGIN_API RecordingHandler::beginEdit(ParamID id)
-{
-    calls.push_back({kBegin, id, 0.0});
-    return kResultOk;
-}
-
-tresult PLUGIN_API RecordingHandler::performEdit(ParamID id, ParamValue value)
-{
-    calls.push_back({kPerform, id, value});
-    return kResultOk;
-}
-
-tresult PLUGIN_API RecordingHandler::endEdit(ParamID id)
-{
-    calls.push_back({kEnd, id, 0.0});
-    return kResultOk;
-}
-
-tresult PLUGIN_API RecordingHandler::queryInterface(const TUID iid, void** obj)
-{
-    if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-        *obj = static_cast<IComponentHandler*>(this);
-        addRef();
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-std::string RecordingHandler::trace() const
-{
-    std::ostringstream out;
-    for (const Call& call : calls) {
-        if (out.tellp() > 0)
-            out << ' ';
-        out << (call.kind == kBegin ? 'b' : call.kind == kPerform ? 'p' : 'e') << call.id;
-    }
-    return out.str();
-}
-
-std::vector<double> RecordingHandler::performed() const
-{
-    std::vector<double> values;
-    for (const Call& call : calls)
-        if (call.kind == kPerform)
-            values.push_back(call.value);
-    return values;
-}
-
 tresult PLUGIN_API RecordingFrame::resizeView(IPlugView* view, ViewRect* newSize)
 {
     views.push_back(view);
@@ -127,6 +76,7 @@ void EditorFixture::SetUp()
 {
     host = new HostApplication;
     controller = new vk::Controller;
+    handler.controller = controller;
     ASSERT_EQ(controller->initialize(host), kResultOk);
     ASSERT_EQ(controller->setComponentHandler(&handler), kResultOk);
     parent = sharedParent();

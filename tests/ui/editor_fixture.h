@@ -6,41 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "controller.h"
 #include "editor.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "recording_handler.h"
 
 namespace editor_test {
-
-// The host's side of edits, recorded in order.
-class RecordingHandler : public Steinberg::Vst::IComponentHandler {
-public:
-    enum Kind { kBegin, kPerform, kEnd };
-    struct Call {
-        Kind kind;
-        Steinberg::Vst::ParamID id;
-        double value; // performEdit's value, else 0
-    };
-
-    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
-    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
-    Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
-    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32) override { return Steinberg::kResultOk; }
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override { return ++refs; }
-    Steinberg::uint32 PLUGIN_API release() override { return --refs; }
-
-    // The calls as "b3 p3 e3": begin, perform, end and the parameter ID.
-    std::string trace() const;
-    // The values of the performEdit calls, in order.
-    std::vector<double> performed() const;
-
-    std::vector<Call> calls;
-    Steinberg::uint32 refs = 1;
-};
 
 // The host's frame: records each resizeView request and answers it with nothing.
 class RecordingFrame : public Steinberg::IPlugFrame {

@@ -428,6 +428,8 @@ TEST_F(EditorInteractionTest, TogglePressSwitchesAtTheHalfwayMark)
         {{150, 407}, vk::kSoloHarmonics, 0.0f, 1.0f},
         {{770, 407}, vk::kEffectEnabled, 1.0f, 0.0f},
     };
+    // The window's own repaint on gaining the focus is not the toggle's.
+    SetFocus(hwnd);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.param);
         setPlain(c.param, c.start);
@@ -498,9 +500,12 @@ TEST_F(EditorInteractionTest, PressOutsideEveryControlOnlyFocusesAndRepaints)
     for (const POINT& at : places) {
         SCOPED_TRACE(::testing::Message() << at.x << ',' << at.y);
         SetFocus(parent);
-        takeInvalidated();
         EXPECT_EQ(mouse(WM_LBUTTONDOWN, at.x, at.y), 0);
         EXPECT_EQ(GetFocus(), hwnd);
+        mouse(WM_LBUTTONUP, at.x, at.y);
+        // With the focus held already, the repaint is the press's own.
+        takeInvalidated();
+        EXPECT_EQ(mouse(WM_LBUTTONDOWN, at.x, at.y), 0);
         EXPECT_TRUE(takeInvalidated());
         EXPECT_EQ(window->focusControl, 2);
         EXPECT_EQ(window->dragControl, -1);

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "editor_fixture.h"
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 
 using namespace Steinberg;
 using editor_test::EditorFixture;
@@ -29,7 +31,83 @@ bool sameRect(const ViewRect& r, int32 left, int32 top, int32 right, int32 botto
     return r.left == left && r.top == top && r.right == right && r.bottom == bottom;
 }
 
-using EditorViewTest = EditorFixture;
+class EditorViewTest : public EditorFixture {
+protected:
+    // A view the way a host gets one, released by the fixture.
+    vk::Editor* createView()
+    {
+        IPlugView* made = controller->createView(Vst::ViewType::kEditor);
+        if (!made)
+            return nullptr;
+        auto* editor = static_cast<vk::Editor*>(made);
+        views.push_back(editor);
+        return editor;
+    }
+};
+
+// A handle that no longer names a window: no child window can be made in it.
+HWND goneWindow(HWND parent)
+{
+    const HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 1, 1, parent, nullptr, nullptr, nullptr);
+    DestroyWindow(child);
+    return child;
+}
+
+TEST_F(EditorViewTest, ControllerMakesANewViewForEveryEditorRequestOnly)
+{
+    const int32 refs = controller->getRefCount();
+    for (const char* name : {static_cast<const char*>(nullptr), "", "Editor", "editor ", "edito", "HWND"}) {
+        SCOPED_TRACE(name ? name : "null");
+        EXPECT_EQ(controller->createView(name), nullptr);
+        EXPECT_EQ(controller->getRefCount(), refs);
+    }
+
+    vk::Editor* first = createView();
+    vk::Editor* second = createView();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(controller->getRefCount(), refs + 2) << "each view holds the controller";
+    for (vk::Editor* editor : {first, second}) {
+        EXPECT_EQ(editor->getRefCount(), 1) << "the host's reference only";
+        EXPECT_EQ(editor->controller, controller);
+        EXPECT_EQ(editor->window, nullptr);
+        ViewRect size;
+        ASSERT_EQ(editor->getSize(&size), kResultOk);
+        EXPECT_TRUE(sameRect(size, 0, 0, 880, 520));
+    }
+    ASSERT_EQ(first->attached(parent, kPlatformTypeHWND), kResultOk);
+    ASSERT_EQ(second->attached(parent, kPlatformTypeHWND), kResultOk);
+    EXPECT_NE(first->window->hwnd, second->window->hwnd);
+}
+
+TEST_F(EditorViewTest, AWindowThatCannotBeMadeIsRefusedAndLeavesNoClassBehind)
+{
+    const HWND gone = goneWindow(parent);
+    ASSERT_FALSE(IsWindow(gone));
+
+    vk::Editor* failing = createView();
+    ASSERT_NE(failing, nullptr);
+    EXPECT_EQ(failing->attached(gone, kPlatformTypeHWND), kResultFalse);
+    EXPECT_EQ(failing->window, nullptr);
+    EXPECT_FALSE(editorClassRegistered()) << "no window of the class is alive";
+
+    // While another window of the class lives, its class stays and it goes on.
+    vk::Editor* living = createView();
+    ASSERT_EQ(living->attached(parent, kPlatformTypeHWND), kResultOk);
+    EXPECT_EQ(failing->attached(gone, kPlatformTypeHWND), kResultFalse);
+    EXPECT_EQ(failing->window, nullptr);
+    EXPECT_TRUE(editorClassRegistered());
+    ASSERT_TRUE(IsWindow(living->window->hwnd));
+    EXPECT_EQ(SendMessageW(living->window->hwnd, WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS | DLGC_WANTTAB);
+
+    // The refused view may try again; the last window to close takes the class.
+    ASSERT_EQ(failing->attached(parent, kPlatformTypeHWND), kResultOk);
+    living->removed();
+    EXPECT_TRUE(editorClassRegistered());
+    failing->removed();
+    EXPECT_FALSE(editorClassRegistered());
+}
 
 TEST_F(EditorViewTest, FreshViewIsThePanelSizeAndHoldsTheController)
 {

@@ -2,6 +2,12 @@
 
 #include "pluginterfaces/base/ftypes.h"
 
+// The statically linked C++ runtime's release of its own allocations (its
+// emergency exception pool); libstdc++ defines it but declares it in no header.
+namespace __gnu_cxx {
+void __freeres ();
+}
+
 HINSTANCE ghInst = nullptr;
 void* moduleHandle = nullptr;
 
@@ -29,12 +35,20 @@ bool ExitDll ()
 }
 
 // The runtime's start-up code calls DllMain by its C name.
-extern "C" BOOL WINAPI DllMain (HINSTANCE hInst, DWORD dwReason, LPVOID /*lpvReserved*/)
+extern "C" BOOL WINAPI DllMain (HINSTANCE hInst, DWORD dwReason, LPVOID lpvReserved)
 {
     if (dwReason == DLL_PROCESS_ATTACH)
     {
         ghInst = hInst;
         moduleHandle = hInst;
+    }
+    // Unloaded by FreeLibrary (lpvReserved null; at the process's end nothing
+    // needs freeing): the runtime linked into the module gives back what it
+    // allocated at load, or every load by a host that scans its plug-ins
+    // would leak it.
+    else if (dwReason == DLL_PROCESS_DETACH && !lpvReserved)
+    {
+        __gnu_cxx::__freeres ();
     }
     return TRUE;
 }
