@@ -12,6 +12,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -43,6 +46,10 @@ void releaseStream (Steinberg::MemoryStream* stream)
 
 int main (int argc, char** argv)
 {
+    // Every line ends in a bare line feed: in text mode the C runtime writes CR LF.
+    _setmode (_fileno (stdout), _O_BINARY);
+    _setmode (_fileno (stderr), _O_BINARY);
+
     if (argc < 2)
         return 2;
 

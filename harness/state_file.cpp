@@ -10,8 +10,9 @@ bool writeStateFile (const std::wstring& path, const char* bytes, size_t size)
     if (!file)
         return false;
     const size_t written = size > 0 ? std::fwrite (bytes, 1, size, file) : 0;
-    bool good = written == size && std::ferror (file) == 0;
-    // A write that only fails when the buffer goes out is still a failed write.
+    // A write that only fails when the buffer goes out is still a failed write. It
+    // must be caught here: Wine's fclose reports success after a failed flush.
+    bool good = written == size && std::fflush (file) == 0 && std::ferror (file) == 0;
     if (std::fclose (file) != 0)
         good = false;
     return good;

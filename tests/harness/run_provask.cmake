@@ -1,6 +1,7 @@
 # Runs Provask once under the emulator and judges its exit code, both output
 # streams and the files it leaves. Lists arrive joined with "|".
 #   EMULATOR, PROVASK, ARGS       what to run
+#   CAPTURE                       both streams are kept in CAPTURE.stdout and .stderr
 #   EXIT                          expected exit code
 #   PASSED                        a summary line with this count is expected;
 #                                 without it standard output must stay empty
@@ -35,13 +36,23 @@ if(DEFINED COPY_MODULE)
   file(COPY_FILE "${COPY_MODULE}" "${COPY_TO}")
 endif()
 
+# Both streams go to files, read back byte for byte: captured into variables,
+# a carriage return before each line feed would be stripped unseen.
 execute_process(
   COMMAND ${emulator} "${PROVASK}" ${arguments}
   RESULT_VARIABLE exit_code
-  OUTPUT_VARIABLE out
-  ERROR_VARIABLE err)
+  OUTPUT_FILE "${CAPTURE}.stdout"
+  ERROR_FILE "${CAPTURE}.stderr")
 
 set(faults "")
+foreach(stream out err)
+  set(capture "${CAPTURE}.std${stream}")
+  file(READ "${capture}" bytes HEX)
+  if(bytes MATCHES "^(..)*0d")
+    string(APPEND faults "${capture} holds a carriage return: lines must end in a bare line feed\n")
+  endif()
+  file(READ "${capture}" ${stream})
+endforeach()
 if(NOT exit_code STREQUAL "${EXIT}")
   string(APPEND faults "exit code ${exit_code}, expected ${EXIT}\n")
 endif()
