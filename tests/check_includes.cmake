@@ -1,0 +1,42 @@
+# Fails when a source under SOURCE_DIR includes a header of FORBIDDEN_DIR, by a
+# relative path or through an include directory that reaches that folder:
+#   cmake -DSOURCE_DIR=... -DFORBIDDEN_DIR=... -P check_includes.cmake
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT SOURCE_DIR OR NOT FORBIDDEN_DIR)
+  message(FATAL_ERROR "SOURCE_DIR and FORBIDDEN_DIR are required")
+endif()
+file(GLOB_RECURSE sources "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+if(NOT sources)
+  message(FATAL_ERROR "no sources under ${SOURCE_DIR}")
+endif()
+file(REAL_PATH "${FORBIDDEN_DIR}" forbidden)
+
+set(offending "")
+foreach(source IN LISTS sources)
+  get_filename_component(source_dir "${source}" DIRECTORY)
+  file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "include[ \t]*[<\"]([^>\"]+)[>\"]")
+      continue()
+    endif()
+    set(name "${CMAKE_MATCH_1}")
+    # The compiler looks beside the including file first.
+    if(EXISTS "${source_dir}/${name}")
+      file(REAL_PATH "${source_dir}/${name}" header)
+    elseif(EXISTS "${forbidden}/${name}")
+      set(header "${forbidden}/${name}")
+    else()
+      continue()
+    endif()
+    string(FIND "${header}" "${forbidden}/" at)
+    if(at EQUAL 0)
+      string(APPEND offending "\n  ${source}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+
+if(offending)
+  message(FATAL_ERROR "headers of ${FORBIDDEN_DIR} included under ${SOURCE_DIR}:${offending}")
+endif()
+message(STATUS "nothing under ${SOURCE_DIR} includes a header of ${FORBIDDEN_DIR}")
