@@ -193,13 +193,18 @@ struct BlockRenderer {
     };
 
     // The polynomial: h = e - ((u a3) u) u with e = (c a2) c and u = c + e, c
-    // the sample clamped to +-1. With c and a coefficient 0 or at least 2^-28
-    // in magnitude, every product of its term is 0 or a normal number, and the
-    // float multiplies run at full speed everywhere. A quiet signal, a fading
-    // tail or a coefficient gliding to 0 can bring denormal products, which
-    // some CPUs multiply a hundred times more slowly; those terms multiply in
-    // double.
-    static constexpr float kNormalProducts = 3.7252903e-09f; // 2^-28
+    // the sample clamped to +-1. A quiet signal, a fading tail or a coefficient
+    // gliding to 0 can make a product denormal, which some CPUs multiply a
+    // hundred times more slowly. With both coefficients 0 or at least 2^-28,
+    // the size of c tells which products stay 0 or normal and run in float;
+    // the others multiply in double. With a2 within its range |u| is at least
+    // 0.35 |c|, so these bounds on c hold u too:
+    // - from 2^-30 on, every product is normal;
+    // - from 2^-47 on, all but the cube's last one, u^3 a3 falling below 2^-126;
+    // - below that, e and the cube multiply in double throughout.
+    static constexpr float kNormalProducts = 0x1p-28f;
+    static constexpr float kNormalCube = 0x1p-30f;
+    static constexpr float kNormalSquare = 0x1p-47f;
 
     VK_LANE_INLINE static bool normalProducts(float a) { return a == 0.0f || std::fabs(a) >= kNormalProducts; }
 
@@ -207,13 +212,19 @@ struct BlockRenderer {
     {
         const V c = s < -1.0f ? L::splat(-1.0f) : (s > 1.0f ? L::splat(1.0f) : s);
         const V magnitude = abs(c);
-        // With a2 within its range |u| is at least 0.35 |c|: a normal c keeps u
-        // normal too.
-        const bool cNormal = !L::any((magnitude < kNormalProducts) & (magnitude != 0.0f));
-        const V e = cNormal && k.secondNormal ? (c * a2) * c : exactProduct(exactProduct(c, a2), c);
+        const Vi nonZero = magnitude != 0.0f;
+        const bool cubeNormal = !L::any((magnitude < kNormalCube) & nonZero);
+        const bool squareNormal = cubeNormal || !L::any((magnitude < kNormalSquare) & nonZero);
+
+        const V e = squareNormal && k.secondNormal ? (c * a2) * c : exactProduct(exactProduct(c, a2), c);
         const V u = c + e;
-        const V o3 = cNormal && k.thirdNormal ? ((u * a3) * u) * u
-                                              : exactProduct(exactProduct(exactProduct(u, a3), u), u);
+        V o3;
+        if (k.thirdNormal && cubeNormal)
+            o3 = ((u * a3) * u) * u;
+        else if (k.thirdNormal && squareNormal)
+            o3 = exactProduct((u * a3) * u, u);
+        else
+            o3 = exactProduct(exactProduct(exactProduct(u, a3), u), u);
         return e - o3;
     }
 
@@ -288,10 +299,10 @@ struct BlockRenderer {
 
     // Below 2^-85 two generator values differ by less than 1e-25: from a
     // blocker at rest every output is flushed to 0.
-    static constexpr float kRestingHarmonics = 2.5849394e-26f; // 2^-85
+    static constexpr float kRestingHarmonics = 0x1p-85f;
     // With coefficients within +-1, an 8x sample below 2^-43 gives |h| below
     // 2^-85.
-    static constexpr float kRestingSamples = 1.1368684e-13f; // 2^-43
+    static constexpr float kRestingSamples = 0x1p-43f;
 
     VK_LANE_INLINE static bool resting(const EngineChannel& ch)
     {
@@ -313,6 +324,7 @@ struct BlockRenderer {
                     w.innerOdd[kInnerRing + k] = 0.0f;
                 }
                 ch.dcPrevIn = w.harmonicsOdd[count8 - 1];
+                ch.dcPrevOut = 0.0f;
             } else {
                 active[n++] = c;
             }
