@@ -1,7 +1,9 @@
 // Times the engine on stereo 48 kHz audio in blocks of 512 with both harmonics
 // at 50 %: the per-sample oracle and the block renderer on every instruction set
-// this machine has, each on a loud signal and on a quiet one, and the
-// processor's whole process call in 32 and 64 bits. The jobs take turns round
+// this machine has, each on three signals, and the processor's whole process
+// call in 32 and 64 bits. The signals: loud, two tones at -6 dBFS; quiet, noise
+// at 1e-20, whose generator products are denormal; faint, noise at 1e-10, where
+// only the generator's cubes are. The jobs take turns round
 // after round and each keeps its best round, so that a noisy moment of the
 // machine costs every job alike. Prints one JSON line.
 #include <cmath>
@@ -55,15 +57,14 @@ Stereo loudSignal()
     return s;
 }
 
-// Noise at 1e-20, like the last of a fading tail: the generator's squares and
-// cubes are denormal numbers or underflow to 0.
-Stereo quietSignal()
+// Noise at a level far below hearing, like the last of a fading tail.
+Stereo noiseSignal(float level)
 {
     Stereo s{std::vector<float>(kFrames), std::vector<float>(kFrames)};
     uint32_t state = 12345;
-    const auto next = [&state] {
+    const auto next = [&state, level] {
         state = state * 1664525u + 1013904223u;
-        return (static_cast<float>(state >> 8) / 8388608.0f - 1.0f) * 1e-20f;
+        return (static_cast<float>(state >> 8) / 8388608.0f - 1.0f) * level;
     };
     for (uint32_t n = 0; n < kFrames; ++n) {
         s.left[n] = next();
@@ -194,7 +195,8 @@ double realtime(double seconds) { return kFrames / kRate / seconds; }
 int main()
 {
     const Stereo loud = loudSignal();
-    const Stereo quiet = quietSignal();
+    const Stereo quiet = noiseSignal(1e-20f);
+    const Stereo faint = noiseSignal(1e-10f);
 
     std::vector<std::unique_ptr<EngineJob>> engines;
     engines.push_back(std::make_unique<EngineJob>("oracle", true, vk::SimdPath::Sse2));
@@ -216,6 +218,7 @@ int main()
     for (auto& e : engines) {
         timed.push_back({e.get(), &loud, 1e300});
         timed.push_back({e.get(), &quiet, 1e300});
+        timed.push_back({e.get(), &faint, 1e300});
     }
     timed.push_back({&process32, &loud, 1e300});
     timed.push_back({&process64, &loud, 1e300});
@@ -229,12 +232,13 @@ int main()
                 t.best = seconds;
         }
 
-    // timed[2i] and timed[2i + 1] are engine i on the loud and the quiet signal.
-    const auto loudSeconds = [&](size_t i) { return timed[2 * i].best; };
-    const auto quietSeconds = [&](size_t i) { return timed[2 * i + 1].best; };
+    // timed[3i] to timed[3i + 2] are engine i on the loud, quiet and faint signal.
+    const auto loudSeconds = [&](size_t i) { return timed[3 * i].best; };
+    const auto quietSeconds = [&](size_t i) { return timed[3 * i + 1].best; };
+    const auto faintSeconds = [&](size_t i) { return timed[3 * i + 2].best; };
     const size_t fastest = engines.size() - 1; // the widest path
-    const double process32Seconds = timed[2 * engines.size()].best;
-    const double process64Seconds = timed[2 * engines.size() + 1].best;
+    const double process32Seconds = timed[3 * engines.size()].best;
+    const double process64Seconds = timed[3 * engines.size() + 1].best;
 
     std::string json = "{\"benchmark\":\"engine\",\"rate_hz\":48000,\"channels\":2,\"block\":512,\"frames\":" +
                        std::to_string(kFrames) + ",\"rounds\":" + std::to_string(kRounds) +
@@ -247,14 +251,18 @@ int main()
     for (size_t i = 0; i < engines.size(); ++i) {
         add(engines[i]->name + "_loud_realtime", realtime(loudSeconds(i)));
         add(engines[i]->name + "_quiet_realtime", realtime(quietSeconds(i)));
+        add(engines[i]->name + "_faint_realtime", realtime(faintSeconds(i)));
     }
     add("process32_realtime", realtime(process32Seconds));
     add("process64_realtime", realtime(process64Seconds));
     for (size_t i = 1; i < engines.size(); ++i)
         add(engines[i]->name + "_over_oracle", loudSeconds(0) / loudSeconds(i));
-    // Cost ratios: above 1 means the quiet signal, or the process call, costs more.
-    for (size_t i = 0; i < engines.size(); ++i)
+    // Cost ratios: above 1 means the quiet or faint signal, or the process
+    // call, costs more.
+    for (size_t i = 0; i < engines.size(); ++i) {
         add(engines[i]->name + "_quiet_over_loud", quietSeconds(i) / loudSeconds(i));
+        add(engines[i]->name + "_faint_over_loud", faintSeconds(i) / loudSeconds(i));
+    }
     add("process32_over_engine", process32Seconds / loudSeconds(fastest));
     add("process64_over_engine", process64Seconds / loudSeconds(fastest));
     float checksum = process32.checksum + process64.checksum;
