@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <windows.h>
-
+#include "bench_clock.h"
 #include "engine.h"
 #include "engine_oracle.h"
 #include "processor.h"
@@ -29,17 +28,6 @@ constexpr uint32_t kBlock = 512;
 constexpr uint32_t kBlocks = 1000; // 10.7 s of audio
 constexpr uint32_t kFrames = kBlock * kBlocks;
 constexpr int kRounds = 7;
-
-// Wall-clock seconds from the performance counter: fine-grained, where the
-// process CPU time under Wine moves in steps of 10 ms. tools/bench pins the
-// run to one CPU, so that the wall clock is this job's time.
-double now()
-{
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 struct Stereo {
     std::vector<float> left, right;
@@ -225,9 +213,10 @@ int main()
 
     for (int round = 0; round < kRounds; ++round)
         for (Timed& t : timed) {
-            const double start = now();
+            // tools/bench pins the run to one CPU: the wall clock is this job's time.
+            const double start = benchSeconds();
             t.job->render(*t.signal);
-            const double seconds = now() - start;
+            const double seconds = benchSeconds() - start;
             if (seconds < t.best)
                 t.best = seconds;
         }

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "bench_clock.h"
 #include "controller.h"
 #include "dib_surface.h"
 #include "edit_bridge.h"
@@ -24,24 +25,16 @@ namespace {
 
 constexpr int kPaints = 50;
 
-double seconds()
-{
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 // Milliseconds of one call of step, averaged over a run after a warm-up.
 template <typename Step>
 double averageMs(Step step)
 {
     step();
-    const double start = seconds();
+    const double start = benchSeconds();
     for (int i = 0; i < kPaints; ++i)
         step();
     GdiFlush();
-    return (seconds() - start) * 1000.0 / kPaints;
+    return (benchSeconds() - start) * 1000.0 / kPaints;
 }
 
 // Average milliseconds of one paint of width by height pixels.
