@@ -63,9 +63,14 @@ struct GlideRun {
     float thirdAmount8x[4 * kChunkFrames + kLanePad];
 };
 
+// The widest run a filter turns into double for quiet passages: the taps'
+// reach and a chunk at 4x, with room for the lanes of a last group.
+constexpr uint32_t kWideRun = 48 + 4 * kChunkFrames + kLanePad;
+
 struct EngineWork {
     ChannelWork channels[2];
     GlideRun glide;
+    double wide[kWideRun];
 };
 
 } // namespace vk

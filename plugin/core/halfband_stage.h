@@ -15,6 +15,13 @@ double besselI0(double z);
 // 2N - 1 coefficients, normalised so that they sum to 0.5.
 void designHalfbandTaps(float* taps, uint32_t n);
 
+// No output of a stage exceeds kStageGain times the largest sample it reads,
+// plus a little for rounding: an interpolator gives an input or twice a tap
+// sum, a decimator half an input plus a tap sum, and twice the sum of |taps|
+// is 3.144 for 128 taps and less for 48. The block renderer's bounds on quiet
+// passages rely on it.
+constexpr float kStageGain = 3.2f;
+
 template <uint32_t N>
 struct HalfbandStage {
     static_assert(N % 2 == 0, "a half-band stage has an even tap count");

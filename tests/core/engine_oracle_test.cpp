@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -147,6 +148,9 @@ struct Block {
     bool bypass;
 };
 
+// A channel's input: frames, channel, amplitude.
+using Signal = std::function<std::vector<float>(size_t, uint32_t, float)>;
+
 // A stream rendered call by call by the engine and by the oracle, both from the
 // same set-up: prepared, snapped to the start values and cleared.
 struct DifferentialCase {
@@ -157,37 +161,67 @@ struct DifferentialCase {
     ParamSnapshot start;
     bool startBypass;
     std::vector<Block> blocks;
-    std::vector<float> (*signal)(size_t, uint32_t, float) = testInput;
+    Signal signal = testInput;
     // Both engines' generator coefficients after the set-up, when set.
     float primedSecond = -1.0f, primedThird = -1.0f;
 };
 
+void setUp(Engine& e, const DifferentialCase& c)
+{
+    e.prepare(c.rate);
+    e.snapToTargets(c.start, c.startBypass);
+    e.reset();
+    if (c.primedSecond >= 0.0f) {
+        e.secondAmount = c.primedSecond;
+        e.thirdAmount = c.primedThird;
+    }
+}
+
+// What the oracle gives for a case, call by call: the output and the state
+// after each call.
+struct OracleStream {
+    std::vector<std::vector<float>> in;
+    std::vector<std::vector<std::vector<float>>> out;
+    std::vector<std::unique_ptr<Engine>> state;
+};
+
+OracleStream renderOracle(const DifferentialCase& c)
+{
+    OracleStream s;
+    size_t total = 0;
+    for (const Block& b : c.blocks)
+        total += b.frames;
+    for (uint32_t ch = 0; ch < c.channels; ++ch)
+        s.in.push_back(c.signal(total, ch, c.amplitude));
+    const auto oracle = std::make_unique<Engine>();
+    setUp(*oracle, c);
+    size_t pos = 0;
+    for (const Block& block : c.blocks) {
+        std::vector<std::vector<float>> out(c.channels, std::vector<float>(block.frames));
+        const float* inPtr[2] = {};
+        float* outPtr[2] = {};
+        for (uint32_t ch = 0; ch < c.channels; ++ch) {
+            inPtr[ch] = s.in[ch].data() + pos;
+            outPtr[ch] = out[ch].data();
+        }
+        oracle::processBlock(*oracle, inPtr, outPtr, c.channels, block.frames, block.params, block.bypass);
+        s.out.push_back(std::move(out));
+        s.state.push_back(std::make_unique<Engine>(*oracle));
+        pos += block.frames;
+    }
+    return s;
+}
+
 // The engine's output buffer is its input buffer, as hosts often do.
 enum class Buffers { Separate, InPlace };
 
-void expectMatchesOracle(const DifferentialCase& c, SimdPath path, Buffers buffers)
+void expectMatchesOracle(const DifferentialCase& c, const OracleStream& expected, SimdPath path, Buffers buffers)
 {
     SCOPED_TRACE(::testing::Message() << c.name << ", " << simdPathName(path)
                                       << (buffers == Buffers::InPlace ? ", in place" : ""));
     const auto product = std::make_unique<Engine>();
-    const auto oracle = std::make_unique<Engine>();
     product->path = path;
-    for (Engine* e : {product.get(), oracle.get()}) {
-        e->prepare(c.rate);
-        e->snapToTargets(c.start, c.startBypass);
-        e->reset();
-        if (c.primedSecond >= 0.0f) {
-            e->secondAmount = c.primedSecond;
-            e->thirdAmount = c.primedThird;
-        }
-    }
-
-    size_t total = 0;
-    for (const Block& b : c.blocks)
-        total += b.frames;
-    std::vector<std::vector<float>> in;
-    for (uint32_t ch = 0; ch < c.channels; ++ch)
-        in.push_back(c.signal(total, ch, c.amplitude));
+    setUp(*product, c);
 
     size_t pos = 0;
     for (size_t b = 0; b < c.blocks.size(); ++b) {
@@ -195,26 +229,22 @@ void expectMatchesOracle(const DifferentialCase& c, SimdPath path, Buffers buffe
         SCOPED_TRACE(::testing::Message() << "call " << b << " at frame " << pos);
         // Unwritten frames keep the NaN and show.
         const std::vector<float> unwritten(block.frames, std::numeric_limits<float>::quiet_NaN());
-        std::vector<std::vector<float>> productOut(c.channels, unwritten), oracleOut(c.channels, unwritten);
+        std::vector<std::vector<float>> out(c.channels, unwritten);
         const float* inPtr[2] = {};
-        float* productPtr[2] = {};
-        float* oraclePtr[2] = {};
-        const float* productIn[2] = {};
+        float* outPtr[2] = {};
         for (uint32_t ch = 0; ch < c.channels; ++ch) {
-            inPtr[ch] = in[ch].data() + pos;
+            const float* in = expected.in[ch].data() + pos;
             if (buffers == Buffers::InPlace)
-                productOut[ch].assign(inPtr[ch], inPtr[ch] + block.frames);
-            productIn[ch] = buffers == Buffers::InPlace ? productOut[ch].data() : inPtr[ch];
-            productPtr[ch] = productOut[ch].data();
-            oraclePtr[ch] = oracleOut[ch].data();
+                out[ch].assign(in, in + block.frames);
+            inPtr[ch] = buffers == Buffers::InPlace ? out[ch].data() : in;
+            outPtr[ch] = out[ch].data();
         }
-        product->processBlock(productIn, productPtr, c.channels, block.frames, block.params, block.bypass);
-        oracle::processBlock(*oracle, inPtr, oraclePtr, c.channels, block.frames, block.params, block.bypass);
+        product->processBlock(inPtr, outPtr, c.channels, block.frames, block.params, block.bypass);
 
         for (uint32_t ch = 0; ch < c.channels; ++ch)
-            expectSameFloats(productOut[ch].data(), oracleOut[ch].data(), block.frames,
+            expectSameFloats(out[ch].data(), expected.out[b][ch].data(), block.frames,
                              "output of channel " + std::to_string(ch));
-        expectSameState(*product, *oracle);
+        expectSameState(*product, *expected.state[b]);
         if (::testing::Test::HasFailure())
             return;
         pos += block.frames;
@@ -224,11 +254,12 @@ void expectMatchesOracle(const DifferentialCase& c, SimdPath path, Buffers buffe
 // Every instruction set the machine has, with separate and shared buffers.
 void expectMatchesOracleEverywhere(const DifferentialCase& c)
 {
+    const OracleStream expected = renderOracle(c);
     for (SimdPath path : kSimdPaths) {
         if (!simdPathSupported(path))
             continue;
         for (Buffers buffers : {Buffers::Separate, Buffers::InPlace})
-            expectMatchesOracle(c, path, buffers);
+            expectMatchesOracle(c, expected, path, buffers);
     }
 }
 
@@ -287,6 +318,142 @@ TEST(EngineOracle, ProcessBlockMatchesTheOracleBitForBit)
         expectMatchesOracleEverywhere(c);
 }
 
+// Uniform noise within +-amplitude, a sequence of its own in each channel.
+std::vector<float> noise(size_t frames, uint32_t ch, float amplitude)
+{
+    std::vector<float> s(frames);
+    uint32_t state = 12345u + 7919u * ch;
+    for (float& v : s) {
+        state = state * 1664525u + 1013904223u;
+        v = static_cast<float>((static_cast<double>(state >> 8) / 8388608.0 - 1.0) * amplitude);
+    }
+    return s;
+}
+
+// Noise that falls steadily by 152 octaves, from full scale through the
+// subnormal numbers down to 0.
+std::vector<float> fadeThroughSubnormals(size_t frames, uint32_t ch, float amplitude)
+{
+    std::vector<float> s = noise(frames, ch, 1.0f);
+    for (size_t n = 0; n < frames; ++n)
+        s[n] = static_cast<float>(s[n] * amplitude * std::exp2(-152.0 * static_cast<double>(n) / frames));
+    return s;
+}
+
+float tone(size_t n, uint32_t ch) { return 0.5f * std::sin((ch == 0 ? 0.031f : 0.17f) * static_cast<float>(n)); }
+
+// A tail of noise at the amplitude, then from `frame` on a loud tone.
+Signal onsetAt(size_t frame)
+{
+    return [frame](size_t frames, uint32_t ch, float amplitude) {
+        std::vector<float> s = noise(frames, ch, amplitude);
+        for (size_t n = frame; n < frames; ++n)
+            s[n] = tone(n, ch);
+        return s;
+    };
+}
+
+// A loud tone until `frame`, then noise at the amplitude while the blocker
+// still decays.
+Signal dropAt(size_t frame)
+{
+    return [frame](size_t frames, uint32_t ch, float amplitude) {
+        std::vector<float> s = noise(frames, ch, amplitude);
+        for (size_t n = 0; n < frame && n < frames; ++n)
+            s[n] = tone(n, ch);
+        return s;
+    };
+}
+
+std::vector<float> tinyBesideLoud(size_t frames, uint32_t ch, float amplitude)
+{
+    return ch == 0 ? noise(frames, ch, amplitude) : testInput(frames, ch, 0.5f);
+}
+
+// Two tails of their own: the amplitude on the left, 1e-4 times it on the right.
+std::vector<float> twoTails(size_t frames, uint32_t ch, float amplitude)
+{
+    return noise(frames, ch, ch == 0 ? amplitude : amplitude * 1e-4f);
+}
+
+// Quiet signals, down to and through the subnormal numbers, where float
+// arithmetic is slow on many CPUs and the engine takes other ways to the
+// same bits: each level of noise, fades, onsets after a tail at the edges of
+// the engine's chunks and within them, tails that begin while the DC blocker
+// still decays, every short call length, and controls that glide to 0 and
+// stay among the subnormal numbers.
+TEST(EngineOracle, QuietSignalsMatchTheOracleBitForBit)
+{
+    const ParamSnapshot harmonics = with(with(defaults(), kSecondHarmonic, 50.0f), kThirdHarmonic, 50.0f);
+    ParamSnapshot busy = with(with(harmonics, kInput, -4.5f), kSecondHarmonic, 100.0f);
+    busy = with(with(busy, kThirdHarmonic, 70.0f), kOutput, 9.0f);
+    busy = with(with(busy, kInvertPolarity, 1.0f), kMix, 60.0f);
+    busy = with(with(busy, kEffectEnabled, 0.8f), kSoloHarmonics, 0.3f);
+    const std::vector<Block> levelBlocks = {{512, harmonics, false}, {512, harmonics, false}, {37, busy, false},
+                                            {1, busy, false},        {64, busy, false},       {100, harmonics, false},
+                                            {4096, harmonics, false}, {35, harmonics, true}};
+    const std::vector<Block> fadeBlocks(12, Block{4096, harmonics, false});
+    const std::vector<Block> chunkEdges = {{63, busy, false},  {64, busy, false},   {65, harmonics, false},
+                                           {100, busy, false}, {37, busy, false},   {1, harmonics, false},
+                                           {4096, busy, false}, {4096, busy, false}, {4096, harmonics, false}};
+    const std::vector<Block> onsetBlocks = {{4096, harmonics, false}, {512, harmonics, false}, {512, busy, false}};
+    const std::vector<Block> dropBlocks = {{2017, harmonics, false}, {1, harmonics, false}, {35, harmonics, false},
+                                           {36, busy, false},        {37, busy, false},     {64, harmonics, false},
+                                           {65, harmonics, false},   {101, harmonics, false},
+                                           {4096, harmonics, false}, {4096, harmonics, false}};
+    std::vector<Block> everyShortCall;
+    for (uint32_t frames = 1; frames <= 130; ++frames)
+        everyShortCall.push_back({frames, frames % 3 ? harmonics : busy, false});
+    std::vector<Block> flushInShortCalls(3, Block{4096, harmonics, false});
+    for (uint32_t call = 0; call < 2000; ++call)
+        flushInShortCalls.push_back({1 + call % 7, harmonics, false});
+
+    // At 8 kHz a glide to 0 reaches the subnormal numbers within a second.
+    const ParamSnapshot secondOff = with(harmonics, kSecondEnabled, 0.0f);
+    const ParamSnapshot allOn = with(with(harmonics, kSoloHarmonics, 1.0f), kOutput, -12.0f);
+    ParamSnapshot allOff = with(with(allOn, kSoloHarmonics, 0.0f), kMix, 0.0f);
+    allOff = with(allOff, kOutputAffectsHarmonicsOnly, 0.0f);
+    const std::vector<Block> heldBypass = {{12000, harmonics, true}, {2000, harmonics, true}, {100, harmonics, true}};
+    const std::vector<Block> heldSecondOff = {{12000, secondOff, false}, {2000, secondOff, false},
+                                              {99, secondOff, false}};
+    const std::vector<Block> heldAllOff = {{12000, allOff, false}, {2000, allOff, false}, {98, allOff, false}};
+
+    const DifferentialCase cases[] = {
+        // Below the blocker's reach, the generator's values are still not 0.
+        {"noise at 1e-15", 48000.0, 2, 1e-15f, harmonics, false, levelBlocks, noise},
+        {"noise at 1e-20", 48000.0, 2, 1e-20f, harmonics, false, levelBlocks, noise},
+        {"noise at 1e-30", 48000.0, 2, 1e-30f, harmonics, false, levelBlocks, noise},
+        {"noise at 1e-33", 48000.0, 2, 1e-33f, harmonics, false, levelBlocks, noise},
+        {"noise at 1e-36", 48000.0, 2, 1e-36f, harmonics, false, levelBlocks, noise},
+        {"noise at 1e-39", 48000.0, 2, 1e-39f, harmonics, false, levelBlocks, noise},
+        {"noise at 1e-42", 48000.0, 2, 1e-42f, harmonics, false, levelBlocks, noise},
+        {"noise at 1e-45", 48000.0, 2, 1e-45f, harmonics, false, levelBlocks, noise},
+        {"a fade from full scale to 0", 48000.0, 2, 0.5f, harmonics, false, fadeBlocks, fadeThroughSubnormals},
+        {"a fade at 8 kHz in calls around a chunk", 8000.0, 1, 0.5f, busy, false, chunkEdges, fadeThroughSubnormals},
+        {"a fade at 384 kHz", 384000.0, 2, 0.5f, harmonics, false, fadeBlocks, fadeThroughSubnormals},
+        {"an onset at the start of a call", 48000.0, 2, 1e-38f, harmonics, false, onsetBlocks, onsetAt(4096)},
+        {"an onset within a chunk", 48000.0, 2, 1e-38f, harmonics, false, onsetBlocks, onsetAt(4096 + 17)},
+        {"an onset at the end of a chunk", 48000.0, 2, 1e-34f, harmonics, false, onsetBlocks, onsetAt(4096 + 63)},
+        {"an onset at the start of a chunk", 48000.0, 2, 1e-42f, harmonics, false, onsetBlocks, onsetAt(4096 + 64)},
+        {"an onset after a chunk's start", 48000.0, 2, 1e-30f, harmonics, false, onsetBlocks, onsetAt(4096 + 65)},
+        {"an onset late in a call", 48000.0, 2, 1e-45f, harmonics, false, onsetBlocks, onsetAt(4096 + 450)},
+        {"a drop to 1e-36 within a chunk", 48000.0, 2, 1e-36f, harmonics, false, dropBlocks, dropAt(2017 - 30)},
+        {"a drop to 1e-42 at a call's start", 48000.0, 2, 1e-42f, harmonics, false, dropBlocks, dropAt(2017)},
+        {"a drop to silence", 48000.0, 1, 0.0f, busy, false, dropBlocks, dropAt(1500)},
+        {"every short call over two tails", 48000.0, 2, 1e-37f, harmonics, false, everyShortCall, twoTails},
+        // The blocker's tail reaches its flush threshold, and the filters after
+        // it drain, within the short calls.
+        {"the blocker flushing in short calls", 8000.0, 2, 0.0f, harmonics, false, flushInShortCalls, dropAt(500)},
+        {"one channel at 1e-38 beside a loud one", 48000.0, 2, 1e-38f, harmonics, false,
+         {{3000, harmonics, false}, {77, busy, false}, {4096, harmonics, false}}, tinyBesideLoud},
+        {"the bypass held until the effect amount is subnormal", 8000.0, 2, 0.7f, harmonics, false, heldBypass},
+        {"the second harmonic off over two tails", 8000.0, 2, 1e-12f, harmonics, false, heldSecondOff, twoTails},
+        {"mix, solo and the output mode gliding to 0", 8000.0, 2, 0.7f, allOn, false, heldAllOff},
+    };
+    for (const DifferentialCase& c : cases)
+        expectMatchesOracleEverywhere(c);
+}
+
 // A resting blocker wakes at the first generator value that could leave a
 // trace. With only the third harmonic, a tone rising from 0 first brings
 // negative generator values, and small positive ones from the filters' ringing;
@@ -300,9 +467,10 @@ TEST(EngineOracle, ARestingBlockerWakesAtEveryLevel)
         const DifferentialCase c = {"onset", 48000.0, 1, level, third, false, {{3300, third, false}},
                                     toneAfterSilence};
         SCOPED_TRACE(::testing::Message() << "level " << level);
+        const OracleStream expected = renderOracle(c);
         for (SimdPath path : kSimdPaths)
             if (simdPathSupported(path))
-                expectMatchesOracle(c, path, Buffers::Separate);
+                expectMatchesOracle(c, expected, path, Buffers::Separate);
         if (::testing::Test::HasFailure())
             return;
     }

@@ -133,6 +133,33 @@ TEST(HalfbandStage, DotProductsAddTheirTapsInOrder)
     expectSequentialSums<48>();
 }
 
+// The renderer's bounds on quiet passages take no output of a stage to exceed
+// kStageGain times the samples it reads. The worst case is an input whose signs
+// follow the taps.
+template <uint32_t N>
+void expectWithinStageGain()
+{
+    SCOPED_TRACE(::testing::Message() << N << " taps");
+    const auto stage = std::make_unique<HalfbandStage<N>>();
+    double sumAbs = 0.0;
+    for (uint32_t q = 0; q < N; ++q)
+        sumAbs += std::fabs(stage->taps[q]);
+    EXPECT_LT(2.0 * sumAbs * (1.0 + 0x1p-16), kStageGain);
+    EXPECT_LT(0.5 + sumAbs * (1.0 + 0x1p-16), kStageGain);
+
+    float first = 0.0f, second = 0.0f;
+    for (uint32_t q = N; q-- > 0;)
+        stage->interpolate(stage->taps[q] < 0.0f ? -1.0f : 1.0f, first, second);
+    EXPECT_NEAR(second, 2.0 * sumAbs, 1e-5);
+    EXPECT_LE(std::fabs(second), kStageGain);
+}
+
+TEST(HalfbandStage, NoOutputExceedsTheStageGain)
+{
+    expectWithinStageGain<128>();
+    expectWithinStageGain<48>();
+}
+
 TEST(BesselI0, MatchesKnownValues)
 {
     EXPECT_EQ(besselI0(0.0), 1.0);
