@@ -17,6 +17,11 @@ constexpr Argb kInkColour = 0xFF31261C;
 constexpr Argb kRedColour = 0xFFCC6E47;
 constexpr wchar_t kMinusInfinity[] = L"\u2212\u221E dB";
 
+// The panel's font, then sans-serif families for where it is missing: Wine
+// has no "Segoe UI", and its prefixes differ in what they offer instead
+// (Wine's own Tahoma, or the system's Liberation Sans or DejaVu Sans).
+constexpr const wchar_t* kFontFamilies[] = {L"Segoe UI", L"Tahoma", L"Liberation Sans", L"DejaVu Sans"};
+
 // Silence and anything quieter than this reads minus infinity.
 constexpr double kSilentLevel = 1e-8;
 constexpr float kLowestShownDb = -90.0f;
@@ -105,12 +110,15 @@ void drawPanel(const Painter& painter, const RectF& rect, uint8_t topGrey, uint8
 void drawText(const Painter& painter, const wchar_t* text, const RectF& layout, float size, Argb colour,
               bool leftAligned)
 {
-    // Without the family there is no font, and the string draws nothing.
+    // Without any of the families there is no font, and the string draws nothing.
     GpFont* font = nullptr;
-    GpFontFamily* family = nullptr;
-    if (GdipCreateFontFamilyFromName(L"Segoe UI", nullptr, &family) == Ok && family) {
-        GdipCreateFont(family, size, FontStyleRegular, UnitPixel, &font);
-        GdipDeleteFontFamily(family);
+    for (const wchar_t* name : kFontFamilies) {
+        GpFontFamily* family = nullptr;
+        if (GdipCreateFontFamilyFromName(name, nullptr, &family) == Ok && family) {
+            GdipCreateFont(family, size, FontStyleRegular, UnitPixel, &font);
+            GdipDeleteFontFamily(family);
+            break;
+        }
     }
     GpSolidFill* brush = nullptr;
     GdipCreateSolidFill(colour, &brush);
