@@ -58,6 +58,8 @@ tresult PLUGIN_API RecordingFrame::resizeView(IPlugView* view, ViewRect* newSize
 {
     views.push_back(view);
     rects.push_back(newSize ? *newSize : ViewRect(-1, -1, -1, -1));
+    if (answers && view && newSize)
+        return view->onSize(newSize);
     return kResultOk;
 }
 

@@ -15,7 +15,8 @@
 
 namespace editor_test {
 
-// The host's frame: records each resizeView request and answers it with nothing.
+// The host's frame: records each resizeView request; with `answers` set it
+// grants each one with the view's onSize, as a host does, else does nothing.
 class RecordingFrame : public Steinberg::IPlugFrame {
 public:
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
@@ -26,6 +27,7 @@ public:
     std::vector<Steinberg::IPlugView*> views;
     std::vector<Steinberg::ViewRect> rects;
     Steinberg::uint32 refs = 1;
+    bool answers = false;
 };
 
 // A controller with a recording host and a top-level window to attach views to.
