@@ -55,6 +55,12 @@ float meterBallistics(float shown, float peak)
 
 } // namespace
 
+PanelScale panelScale(LONG width, LONG height)
+{
+    return {static_cast<float>(width) / static_cast<float>(kEditorWidth),
+            static_cast<float>(height) / static_cast<float>(kEditorHeight)};
+}
+
 uint32_t controlParam(int32_t control)
 {
     static const uint32_t kKnobParams[4] = {kInput, kSecondHarmonic, kThirdHarmonic, kOutput};

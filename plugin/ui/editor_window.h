@@ -25,6 +25,20 @@ constexpr UINT_PTR kMeterTimerId = 1;
 constexpr UINT kMeterTimerMs = 33;
 constexpr float kMeterDecay = 0.9f;
 
+// Pixels per logical unit on each axis for a client area of width by height
+// pixels: the paint's world scale, each ratio formed in single precision.
+struct PanelScale {
+    float x;
+    float y;
+};
+PanelScale panelScale(LONG width, LONG height);
+
+// A position on the panel, in logical units.
+struct LogicalPoint {
+    float x;
+    float y;
+};
+
 extern const wchar_t* const kEditorClassName;
 extern const wchar_t* const kEditorTitle;
 
@@ -53,6 +67,7 @@ struct EditorWindow {
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     // Interaction (editor_interaction.cpp).
+    LogicalPoint toLogical(int x, int y) const;
     void setValueClamped(uint32_t id, float value);
     void cancelDrag();
     void toggleParam(uint32_t id);

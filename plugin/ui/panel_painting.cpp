@@ -158,9 +158,8 @@ void paintPanel(const EditorWindow& window, HDC dc, LONG width, LONG height)
     GdipSetSmoothingMode(painter.graphics, SmoothingModeAntiAlias);
     GdipSetTextRenderingHint(painter.graphics, TextRenderingHintAntiAliasGridFit);
     // The logical panel fills the whole client area, whatever its proportions.
-    const float scaleX = static_cast<float>(width) / static_cast<float>(kEditorWidth);
-    const float scaleY = static_cast<float>(height) / static_cast<float>(kEditorHeight);
-    GdipScaleWorldTransform(painter.graphics, scaleX, scaleY, MatrixOrderPrepend);
+    const PanelScale scale = panelScale(width, height);
+    GdipScaleWorldTransform(painter.graphics, scale.x, scale.y, MatrixOrderPrepend);
 
     drawBackground(painter);
     drawFrameAndTitles(painter);

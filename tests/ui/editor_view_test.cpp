@@ -491,10 +491,11 @@ TEST_F(EditorViewTest, OnSizeTakesTheRectangleUnchanged)
     EXPECT_EQ(clientSize(hwnd).cy, 600);
     EXPECT_EQ(window->contentScale, 1.0f);
 
-    // Input positions are still divided by 1: client (150, 250) is on knob 0.
-    mouse(WM_LBUTTONDOWN, 150, 250);
+    // Input follows the stretched panel: client (240, 250) is logical (211.2,
+    // 216.7), on knob 0, though past its edge at 223 in unstretched units.
+    mouse(WM_LBUTTONDOWN, 240, 250);
     EXPECT_EQ(window->dragControl, 0);
-    mouse(WM_LBUTTONUP, 150, 250);
+    mouse(WM_LBUTTONUP, 240, 250);
 
     // Not at the corner: the window moves back to the parent's top-left corner.
     ViewRect offset(30, 40, 530, 340);
