@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "edit_bridge.h"
+#include "panel_state.h"
 
 namespace vk {
 
@@ -55,6 +56,9 @@ struct EditorWindow {
     float dragStartValue;
     uint8_t abSlot;
     float snapshots[2][13];
+    // What the window shows: the state of its last paint, once there was one.
+    PanelState shown;
+    bool shownKnown;
 
     // A new window shown in the parent, or null when GDI+ does not start or
     // the window cannot be made.
@@ -79,9 +83,12 @@ struct EditorWindow {
 
     // The window's own messages (editor_window.cpp).
     void onTimer();
-    // The paint of the whole panel (panel_painting.cpp).
-    void onPaint();
     void invalidate();
+    // Painting (panel_painting.cpp): the whole client area, or only the meters
+    // when nothing else would look different.
+    void onPaint();
+    void invalidateChanges();
+    void invalidateMeters(LONG width, LONG height);
 };
 
 // The parameter a control index drives: the knobs 0 to 3, the mix slider 8.

@@ -93,6 +93,16 @@ float needlePosition(float dB)
 
 float meterAngle(float p) { return 145.0f - 110.0f * p; }
 
+MeterFace meterFace(float level)
+{
+    const MeterReading reading = meterReading(level);
+    MeterFace face;
+    face.needle = needlePosition(reading.dB);
+    face.red = reading.dB >= 0.0f;
+    wcscpy(face.readout, reading.text);
+    return face;
+}
+
 void drawPanel(const Painter& painter, const RectF& rect, uint8_t topGrey, uint8_t bottomGrey)
 {
     const PointF top(rect.X, rect.Y);
@@ -181,14 +191,14 @@ void drawMeter(const Painter& painter, float level, float x0, const wchar_t* lab
     drawText(painter, L"VU", RectF(x0 + 68.0f, 73.0f, 45.0f, 24.0f), 19.0f, kInkColour, false);
     drawText(painter, label, RectF(x0 + 10.0f, 116.0f, 77.0f, 13.0f), 9.0f, kInkColour, true);
 
-    const MeterReading reading = meterReading(level);
-    drawText(painter, reading.text, RectF(x0 + 92.0f, 116.0f, 77.0f, 13.0f), 9.0f,
-             reading.dB >= 0.0f ? kRedColour : kInkColour, false);
+    const MeterFace shown = meterFace(level);
+    drawText(painter, shown.readout, RectF(x0 + 92.0f, 116.0f, 77.0f, 13.0f), 9.0f,
+             shown.red ? kRedColour : kInkColour, false);
 
     GpPen* needlePen = nullptr;
     GdipCreatePen1(0xFF3D1F14, 1.4f, UnitWorld, &needlePen);
     const PointF pivot(cx, cy);
-    drawLine(painter, needlePen, pivot, polarPoint(cx, cy, 75.0f, meterAngle(needlePosition(reading.dB))));
+    drawLine(painter, needlePen, pivot, polarPoint(cx, cy, 75.0f, meterAngle(shown.needle)));
     GdipDeletePen(needlePen);
 
     fillEllipse(painter, 0xFF242424, cx - 3.0f, 118.0f, 6.0f, 6.0f);
