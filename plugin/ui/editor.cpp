@@ -28,12 +28,18 @@ int32 offsetEdge(int32 edge, int32 extent)
     return static_cast<int32>(sum);
 }
 
+bool sameRect(const ViewRect& a, const ViewRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 } // namespace
 
 Editor::Editor(Controller* owner) : CPluginView(nullptr), controller(owner), window(nullptr), contentScale(1.0f)
 {
     controller->addRef();
     rect = ViewRect(0, 0, kEditorWidth, kEditorHeight);
+    reportedSize = rect;
 }
 
 Editor::~Editor()
@@ -79,7 +85,15 @@ tresult PLUGIN_API Editor::attached(void* parent, FIDString type)
     window = EditorWindow::create(static_cast<HWND>(parent), &bridge, contentScale);
     if (!window)
         return kResultFalse;
-    return CPluginView::attached(parent, type);
+    const tresult result = CPluginView::attached(parent, type);
+    // A host that scaled the view before it had a frame made its window at the
+    // size getSize gave it then, and asks no more: tell it the size now.
+    if (plugFrame && !sameRect(rect, reportedSize)) {
+        reportedSize = rect;
+        ViewRect wanted = rect;
+        plugFrame->resizeView(static_cast<IPlugView*>(this), &wanted);
+    }
+    return result;
 }
 
 tresult PLUGIN_API Editor::removed()
@@ -97,6 +111,7 @@ tresult PLUGIN_API Editor::onSize(ViewRect* newSize)
     if (!newSize)
         return kInvalidArgument;
     rect = *newSize;
+    reportedSize = rect;
     if (window)
         EditorWindow::resize(window, rect.right - rect.left, rect.bottom - rect.top, contentScale);
     return kResultOk;
@@ -107,6 +122,13 @@ tresult PLUGIN_API Editor::onFocus(TBool state)
     if (window)
         EditorWindow::setFocus(window, state != 0);
     return kResultOk;
+}
+
+tresult PLUGIN_API Editor::getSize(ViewRect* size)
+{
+    if (size)
+        reportedSize = rect;
+    return CPluginView::getSize(size);
 }
 
 tresult PLUGIN_API Editor::setFrame(IPlugFrame* frame)

@@ -28,6 +28,7 @@ public:
     tresult PLUGIN_API removed() override;
     tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
     tresult PLUGIN_API onFocus(Steinberg::TBool state) override;
+    tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
     tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
     tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
 
@@ -36,6 +37,9 @@ public:
     Controller* controller;
     EditorWindow* window;
     float contentScale;
+    // The size the host last learnt of: what getSize handed out, what the
+    // host gave with onSize, or what attached asked it for.
+    Steinberg::ViewRect reportedSize;
 
     static constexpr float kMinContentScale = 0.5f;
     static constexpr float kMaxContentScale = 4.0f;

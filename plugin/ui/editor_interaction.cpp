@@ -63,6 +63,19 @@ bool shiftHeld() { return GetKeyState(VK_SHIFT) < 0; }
 
 } // namespace
 
+// Input lands where the paint drew: the client position divided by the
+// paint's scale for the current client area. An empty area paints nothing,
+// and there the content scale serves.
+LogicalPoint EditorWindow::toLogical(int x, int y) const
+{
+    RECT client = {0, 0, 0, 0};
+    GetClientRect(hwnd, &client);
+    if (client.right <= 0 || client.bottom <= 0)
+        return {static_cast<float>(x) / contentScale, static_cast<float>(y) / contentScale};
+    const PanelScale scale = panelScale(client.right, client.bottom);
+    return {static_cast<float>(x) / scale.x, static_cast<float>(y) / scale.y};
+}
+
 void EditorWindow::setValueClamped(uint32_t id, float value)
 {
     bridge.setPlainValue(bridge.context, id, clampToRange(id, value));
@@ -106,14 +119,13 @@ void EditorWindow::swapAB()
 
 void EditorWindow::onPress(LPARAM lParam, bool doubleClick)
 {
-    const float x = static_cast<float>(GET_X_LPARAM(lParam)) / contentScale;
-    const float y = static_cast<float>(GET_Y_LPARAM(lParam)) / contentScale;
+    const LogicalPoint at = toLogical(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     SetFocus(hwnd);
     // The system sends no press while the button is held, but should one come
     // during a drag, that drag's edit is closed before another opens.
     cancelDrag();
 
-    const HitArea* area = hitTest(x, y, kNumHitAreas);
+    const HitArea* area = hitTest(at.x, at.y, kNumHitAreas);
     if (!area) {
         invalidate();
         return;
@@ -127,7 +139,7 @@ void EditorWindow::onPress(LPARAM lParam, bool doubleClick)
             bridge.setEditing(bridge.context, area->param, false);
         } else {
             dragControl = area->control;
-            dragStartY = y;
+            dragStartY = at.y;
             dragStartValue = bridge.getPlainValue(bridge.context, area->param);
             SetCapture(hwnd);
         }
@@ -138,7 +150,7 @@ void EditorWindow::onPress(LPARAM lParam, bool doubleClick)
         focusControl = kMixControl;
         bridge.setEditing(bridge.context, kMix, true);
         SetCapture(hwnd);
-        bridge.setPlainValue(bridge.context, kMix, clampToRange(kMix, mixValueAt(x)));
+        bridge.setPlainValue(bridge.context, kMix, clampToRange(kMix, mixValueAt(at.x)));
         invalidate();
         break;
     case AreaKind::Toggle:
@@ -156,16 +168,15 @@ void EditorWindow::onMouseMove(LPARAM lParam)
 {
     if (dragControl == kNoControl)
         return;
+    const LogicalPoint at = toLogical(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     if (dragControl == kMixControl) {
-        const float x = static_cast<float>(GET_X_LPARAM(lParam)) / contentScale;
-        setValueClamped(kMix, mixValueAt(x));
+        setValueClamped(kMix, mixValueAt(at.x));
         return;
     }
     // The travel counts from the press on every move, so Shift rescales all of it.
     const uint32_t param = controlParam(dragControl);
-    const float y = static_cast<float>(GET_Y_LPARAM(lParam)) / contentScale;
     const float factor = shiftHeld() ? kFineFactor : 1.0f;
-    const float value = ((rangeOf(param) * (dragStartY - y)) / kKnobTravel) * factor + dragStartValue;
+    const float value = ((rangeOf(param) * (dragStartY - at.y)) / kKnobTravel) * factor + dragStartValue;
     setValueClamped(param, value);
 }
 
@@ -173,9 +184,8 @@ bool EditorWindow::onWheel(WPARAM wParam, LPARAM lParam)
 {
     POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ScreenToClient(hwnd, &point);
-    const float x = static_cast<float>(point.x) / contentScale;
-    const float y = static_cast<float>(point.y) / contentScale;
-    const HitArea* area = hitTest(x, y, kNumKnobAreas);
+    const LogicalPoint at = toLogical(point.x, point.y);
+    const HitArea* area = hitTest(at.x, at.y, kNumKnobAreas);
     if (!area)
         return false;
 

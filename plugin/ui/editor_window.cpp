@@ -55,6 +55,12 @@ float meterBallistics(float shown, float peak)
 
 } // namespace
 
+PanelScale panelScale(LONG width, LONG height)
+{
+    return {static_cast<float>(width) / static_cast<float>(kEditorWidth),
+            static_cast<float>(height) / static_cast<float>(kEditorHeight)};
+}
+
 uint32_t controlParam(int32_t control)
 {
     static const uint32_t kKnobParams[4] = {kInput, kSecondHarmonic, kThirdHarmonic, kOutput};
@@ -79,6 +85,7 @@ EditorWindow* EditorWindow::create(HWND parent, const EditorBridge* bridge, floa
     window->dragStartY = 0.0f;
     window->dragStartValue = 0.0f;
     window->abSlot = 0;
+    window->shownKnown = false;
     for (uint32_t id = 0; id < kNumTableParams; ++id) {
         const float value = window->bridge.getPlainValue(window->bridge.context, id);
         window->snapshots[0][id] = value;
@@ -144,7 +151,8 @@ void EditorWindow::onTimer()
     bridge.requestMeters(bridge.context, &in, &out);
     inputMeter = meterBallistics(inputMeter, in);
     outputMeter = meterBallistics(outputMeter, out);
-    invalidate();
+    // Values the host changed show within one tick, since the tick sees them.
+    invalidateChanges();
 }
 
 LRESULT CALLBACK EditorWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "edit_bridge.h"
+#include "panel_state.h"
 
 namespace vk {
 
@@ -24,6 +25,20 @@ constexpr int32_t kNumFocusControls = 5;
 constexpr UINT_PTR kMeterTimerId = 1;
 constexpr UINT kMeterTimerMs = 33;
 constexpr float kMeterDecay = 0.9f;
+
+// Pixels per logical unit on each axis for a client area of width by height
+// pixels: the paint's world scale, each ratio formed in single precision.
+struct PanelScale {
+    float x;
+    float y;
+};
+PanelScale panelScale(LONG width, LONG height);
+
+// A position on the panel, in logical units.
+struct LogicalPoint {
+    float x;
+    float y;
+};
 
 extern const wchar_t* const kEditorClassName;
 extern const wchar_t* const kEditorTitle;
@@ -41,6 +56,9 @@ struct EditorWindow {
     float dragStartValue;
     uint8_t abSlot;
     float snapshots[2][13];
+    // What the window shows: the state of its last paint, once there was one.
+    PanelState shown;
+    bool shownKnown;
 
     // A new window shown in the parent, or null when GDI+ does not start or
     // the window cannot be made.
@@ -53,6 +71,7 @@ struct EditorWindow {
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     // Interaction (editor_interaction.cpp).
+    LogicalPoint toLogical(int x, int y) const;
     void setValueClamped(uint32_t id, float value);
     void cancelDrag();
     void toggleParam(uint32_t id);
@@ -64,9 +83,12 @@ struct EditorWindow {
 
     // The window's own messages (editor_window.cpp).
     void onTimer();
-    // The paint of the whole panel (panel_painting.cpp).
-    void onPaint();
     void invalidate();
+    // Painting (panel_painting.cpp): the whole client area, or only the meters
+    // when nothing else would look different.
+    void onPaint();
+    void invalidateChanges();
+    void invalidateMeters(LONG width, LONG height);
 };
 
 // The parameter a control index drives: the knobs 0 to 3, the mix slider 8.

@@ -17,6 +17,11 @@ constexpr Argb kInkColour = 0xFF31261C;
 constexpr Argb kRedColour = 0xFFCC6E47;
 constexpr wchar_t kMinusInfinity[] = L"\u2212\u221E dB";
 
+// The panel's font, then sans-serif families for where it is missing: Wine
+// has no "Segoe UI", and its prefixes differ in what they offer instead
+// (Wine's own Tahoma, or the system's Liberation Sans or DejaVu Sans).
+constexpr const wchar_t* kFontFamilies[] = {L"Segoe UI", L"Tahoma", L"Liberation Sans", L"DejaVu Sans"};
+
 // Silence and anything quieter than this reads minus infinity.
 constexpr double kSilentLevel = 1e-8;
 constexpr float kLowestShownDb = -90.0f;
@@ -88,6 +93,16 @@ float needlePosition(float dB)
 
 float meterAngle(float p) { return 145.0f - 110.0f * p; }
 
+MeterFace meterFace(float level)
+{
+    const MeterReading reading = meterReading(level);
+    MeterFace face;
+    face.needle = needlePosition(reading.dB);
+    face.red = reading.dB >= 0.0f;
+    wcscpy(face.readout, reading.text);
+    return face;
+}
+
 void drawPanel(const Painter& painter, const RectF& rect, uint8_t topGrey, uint8_t bottomGrey)
 {
     const PointF top(rect.X, rect.Y);
@@ -105,12 +120,15 @@ void drawPanel(const Painter& painter, const RectF& rect, uint8_t topGrey, uint8
 void drawText(const Painter& painter, const wchar_t* text, const RectF& layout, float size, Argb colour,
               bool leftAligned)
 {
-    // Without the family there is no font, and the string draws nothing.
+    // Without any of the families there is no font, and the string draws nothing.
     GpFont* font = nullptr;
-    GpFontFamily* family = nullptr;
-    if (GdipCreateFontFamilyFromName(L"Segoe UI", nullptr, &family) == Ok && family) {
-        GdipCreateFont(family, size, FontStyleRegular, UnitPixel, &font);
-        GdipDeleteFontFamily(family);
+    for (const wchar_t* name : kFontFamilies) {
+        GpFontFamily* family = nullptr;
+        if (GdipCreateFontFamilyFromName(name, nullptr, &family) == Ok && family) {
+            GdipCreateFont(family, size, FontStyleRegular, UnitPixel, &font);
+            GdipDeleteFontFamily(family);
+            break;
+        }
     }
     GpSolidFill* brush = nullptr;
     GdipCreateSolidFill(colour, &brush);
@@ -173,14 +191,14 @@ void drawMeter(const Painter& painter, float level, float x0, const wchar_t* lab
     drawText(painter, L"VU", RectF(x0 + 68.0f, 73.0f, 45.0f, 24.0f), 19.0f, kInkColour, false);
     drawText(painter, label, RectF(x0 + 10.0f, 116.0f, 77.0f, 13.0f), 9.0f, kInkColour, true);
 
-    const MeterReading reading = meterReading(level);
-    drawText(painter, reading.text, RectF(x0 + 92.0f, 116.0f, 77.0f, 13.0f), 9.0f,
-             reading.dB >= 0.0f ? kRedColour : kInkColour, false);
+    const MeterFace shown = meterFace(level);
+    drawText(painter, shown.readout, RectF(x0 + 92.0f, 116.0f, 77.0f, 13.0f), 9.0f,
+             shown.red ? kRedColour : kInkColour, false);
 
     GpPen* needlePen = nullptr;
     GdipCreatePen1(0xFF3D1F14, 1.4f, UnitWorld, &needlePen);
     const PointF pivot(cx, cy);
-    drawLine(painter, needlePen, pivot, polarPoint(cx, cy, 75.0f, meterAngle(needlePosition(reading.dB))));
+    drawLine(painter, needlePen, pivot, polarPoint(cx, cy, 75.0f, meterAngle(shown.needle)));
     GdipDeletePen(needlePen);
 
     fillEllipse(painter, 0xFF242424, cx - 3.0f, 118.0f, 6.0f, 6.0f);

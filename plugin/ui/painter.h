@@ -42,6 +42,15 @@ float needlePosition(float dB);
 // The angle of a scale position p: 145 degrees at 0, 35 at 1.
 float meterAngle(float p);
 
+// All that a VU meter shows of its level: the needle's place on the scale, the
+// readout and whether the readout is in the warning colour (0 dB and above).
+struct MeterFace {
+    float needle;
+    bool red;
+    wchar_t readout[32];
+};
+MeterFace meterFace(float level);
+
 void drawPanel(const Painter& painter, const Gdiplus::RectF& rect, uint8_t topGrey, uint8_t bottomGrey);
 void drawText(const Painter& painter, const wchar_t* text, const Gdiplus::RectF& layout, float size, Argb colour,
               bool leftAligned);

@@ -1,9 +1,12 @@
 #include "panel_painting.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cwchar>
 
 #include "knob_painting.h"
 #include "painter.h"
+#include "panel_state.h"
 #include "parameters.h"
 
 namespace vk {
@@ -16,6 +19,17 @@ namespace {
 constexpr Argb kLabelColour = 0xFFE6D9BA;
 constexpr Argb kDimColour = 0xFFA69E8C;
 constexpr Argb kRailColour = 0xFF121212;
+
+// The left edges of the two meter faces, input then output.
+constexpr float kMeterFaceX[2] = {426.0f, 634.0f};
+// A meter's housing reaches 4 units left of its face and 185 right, from y 25
+// to 141; its outline half a unit beyond.
+constexpr float kMeterLeft = -4.5f;
+constexpr float kMeterRight = 185.5f;
+constexpr float kMeterTop = 24.5f;
+constexpr float kMeterBottom = 141.5f;
+// The smallest content scale.
+constexpr float kSmallestScale = 0.5f;
 
 float plainValue(const EditorWindow& window, uint32_t id)
 {
@@ -40,30 +54,34 @@ void line(const Painter& painter, Argb colour, float width, float x1, float y1, 
     GdipDeletePen(pen);
 }
 
-void fillVerticalGradient(const Painter& painter, Argb top, Argb bottom, float gradientTop, float gradientBottom,
-                          float x, float y, float w, float h, bool ellipse)
+// An ellipse filled with a gradient from its top to its bottom.
+void fillGradientEllipse(const Painter& painter, Argb top, Argb bottom, float x, float y, float w, float h)
 {
-    const PointF from(x + (ellipse ? w * 0.5f : 0.0f), gradientTop);
-    const PointF to(from.X, gradientBottom);
+    const PointF from(x + w * 0.5f, y);
+    const PointF to(from.X, y + h);
     GpLineGradient* brush = nullptr;
     GdipCreateLineBrush(&from, &to, top, bottom, WrapModeTile, &brush);
-    if (ellipse)
-        GdipFillEllipse(painter.graphics, brush, x, y, w, h);
-    else
-        GdipFillRectangle(painter.graphics, brush, x, y, w, h);
+    GdipFillEllipse(painter.graphics, brush, x, y, w, h);
     GdipDeleteBrush(brush);
 }
 
-void drawBackground(const Painter& painter)
+// The background wherever it reaches the part `reach` of the panel; all of it
+// for (0, 0, 880, 520). The gradient's line stays at x 0, its fill starts at
+// the panel's top and each scan line is drawn whole: GDI+ rounds the colours
+// it steps through from where these start.
+void drawBackground(const Painter& painter, const RectF& reach)
 {
-    fillVerticalGradient(painter, 0xFF222422, 0xFF40403B, 0.0f, 520.0f, 0.0f, 0.0f, 880.0f, 520.0f, false);
+    const PointF from(0.0f, 0.0f);
+    const PointF to(0.0f, 520.0f);
+    GpLineGradient* brush = nullptr;
+    GdipCreateLineBrush(&from, &to, 0xFF222422, 0xFF40403B, WrapModeTile, &brush);
+    GdipFillRectangle(painter.graphics, brush, reach.X, 0.0f, reach.Width, reach.GetBottom());
+    GdipDeleteBrush(brush);
     // Faint scan lines: every third one light, the others dark.
-    for (int y = 0; y < 520; ++y) {
+    for (int y = static_cast<int>(std::ceil(reach.Y)); y < 520 && static_cast<float>(y) <= reach.GetBottom(); ++y) {
         const float fy = static_cast<float>(y);
         line(painter, y % 3 == 0 ? 0x06FFFFFF : 0x09000000, 0.5f, 36.0f, fy, 844.0f, fy);
     }
-    drawPanel(painter, RectF(0.0f, 0.0f, 35.0f, 520.0f), 49, 20);
-    drawPanel(painter, RectF(845.0f, 0.0f, 35.0f, 520.0f), 49, 20);
 }
 
 void drawScrew(const Painter& painter, float x, float y0)
@@ -72,13 +90,15 @@ void drawScrew(const Painter& painter, float x, float y0)
     GdipCreateSolidFill(0xFF0B0B0B, &recess);
     GdipFillEllipse(painter.graphics, recess, x - 6.0f, y0, 12.0f, 22.0f);
     GdipDeleteBrush(recess);
-    fillVerticalGradient(painter, 0xFF767676, 0xFF1E1E1E, y0 + 6.0f, y0 + 16.0f, x - 5.0f, y0 + 6.0f, 10.0f, 10.0f,
-                         true);
+    fillGradientEllipse(painter, 0xFF767676, 0xFF1E1E1E, x - 5.0f, y0 + 6.0f, 10.0f, 10.0f);
     line(painter, 0xFF000000, 2.0f, x - 3.0f, y0 + 12.5f, x + 3.0f, y0 + 9.5f);
 }
 
 void drawFrameAndTitles(const Painter& painter)
 {
+    drawPanel(painter, RectF(0.0f, 0.0f, 35.0f, 520.0f), 49, 20);
+    drawPanel(painter, RectF(845.0f, 0.0f, 35.0f, 520.0f), 49, 20);
+
     drawScrew(painter, 17.0f, 19.0f);
     drawScrew(painter, 17.0f, 479.0f);
     drawScrew(painter, 863.0f, 19.0f);
@@ -143,12 +163,51 @@ void drawFooter(const Painter& painter)
     drawText(painter, L"1.0.0", RectF(740.0f, 491.0f, 74.0f, 12.0f), 8.0f, kDimColour, false);
 }
 
+// The smallest rectangle that holds both meters; empty where they have no
+// area of their own.
+RECT metersBox(LONG width, LONG height)
+{
+    const RECT input = meterArea(0, width, height);
+    const RECT output = meterArea(1, width, height);
+    RECT box = {0, 0, 0, 0};
+    UnionRect(&box, &input, &output);
+    return box;
+}
+
+// Whether the rectangle lies within both meters' box, where a paint draws
+// nothing but the background and the meters.
+bool withinMeters(const RECT& rect, LONG width, LONG height)
+{
+    const RECT box = metersBox(width, height);
+    return !IsRectEmpty(&box) && rect.left >= box.left && rect.top >= box.top && rect.right <= box.right &&
+           rect.bottom <= box.bottom;
+}
+
 } // namespace
 
-void paintPanel(const EditorWindow& window, HDC dc, LONG width, LONG height)
+RECT meterArea(int meter, LONG width, LONG height)
+{
+    const PanelScale scale = panelScale(width, height);
+    if (!(scale.x >= kSmallestScale && scale.y >= kSmallestScale))
+        return {0, 0, 0, 0};
+    // One pixel more on every side for the antialiased edges.
+    const float x0 = kMeterFaceX[meter];
+    return {static_cast<LONG>(std::floor((x0 + kMeterLeft) * scale.x)) - 1,
+            static_cast<LONG>(std::floor(kMeterTop * scale.y)) - 1,
+            static_cast<LONG>(std::ceil((x0 + kMeterRight) * scale.x)) + 1,
+            static_cast<LONG>(std::ceil(kMeterBottom * scale.y)) + 1};
+}
+
+void paintPanel(const EditorWindow& window, HDC dc, LONG width, LONG height, const RECT& area)
 {
     if (width <= 0 || height <= 0)
         return;
+    const RECT client = {0, 0, width, height};
+    RECT drawn;
+    if (!IntersectRect(&drawn, &area, &client))
+        return;
+    const INT drawnWidth = drawn.right - drawn.left;
+    const INT drawnHeight = drawn.bottom - drawn.top;
     GpBitmap* bitmap = nullptr;
     GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, &bitmap);
     if (!bitmap)
@@ -157,37 +216,91 @@ void paintPanel(const EditorWindow& window, HDC dc, LONG width, LONG height)
     GdipGetImageGraphicsContext(bitmap, &painter.graphics);
     GdipSetSmoothingMode(painter.graphics, SmoothingModeAntiAlias);
     GdipSetTextRenderingHint(painter.graphics, TextRenderingHintAntiAliasGridFit);
+    // In pixels, before the world scale: GDI+ leaves every pixel outside alone
+    // and draws those inside as it would without the clip.
+    GdipSetClipRectI(painter.graphics, drawn.left, drawn.top, drawnWidth, drawnHeight, CombineModeReplace);
     // The logical panel fills the whole client area, whatever its proportions.
-    const float scaleX = static_cast<float>(width) / static_cast<float>(kEditorWidth);
-    const float scaleY = static_cast<float>(height) / static_cast<float>(kEditorHeight);
-    GdipScaleWorldTransform(painter.graphics, scaleX, scaleY, MatrixOrderPrepend);
+    const PanelScale scale = panelScale(width, height);
+    GdipScaleWorldTransform(painter.graphics, scale.x, scale.y, MatrixOrderPrepend);
 
-    drawBackground(painter);
-    drawFrameAndTitles(painter);
-    drawMeter(painter, window.inputMeter, 426.0f, L"INPUT");
-    drawMeter(painter, window.outputMeter, 634.0f, L"OUTPUT");
-    drawKnobRow(painter, window);
-    drawToggleRows(painter, window);
-    drawMixRow(painter, window);
-    drawFooter(painter);
+    // What reaches the drawn pixels, with two pixels to spare for the
+    // antialiased edges of the background's fill and scan lines.
+    const float left = std::max(0.0f, (static_cast<float>(drawn.left) - 2.0f) / scale.x);
+    const float top = std::max(0.0f, (static_cast<float>(drawn.top) - 2.0f) / scale.y);
+    const float right = std::min(880.0f, (static_cast<float>(drawn.right) + 2.0f) / scale.x);
+    const float bottom = std::min(520.0f, (static_cast<float>(drawn.bottom) + 2.0f) / scale.y);
+    drawBackground(painter, RectF(left, top, right - left, bottom - top));
+    // Within the meters' box nothing but the background reaches the meters.
+    const bool metersOnly = withinMeters(drawn, width, height);
+    if (!metersOnly)
+        drawFrameAndTitles(painter);
+    drawMeter(painter, window.inputMeter, kMeterFaceX[0], L"INPUT");
+    drawMeter(painter, window.outputMeter, kMeterFaceX[1], L"OUTPUT");
+    if (!metersOnly) {
+        drawKnobRow(painter, window);
+        drawToggleRows(painter, window);
+        drawMixRow(painter, window);
+        drawFooter(painter);
+    }
 
     GpGraphics* target = nullptr;
     GdipCreateFromHDC(dc, &target);
-    GdipDrawImageI(target, bitmap, 0, 0);
+    GdipDrawImageRectRectI(target, bitmap, drawn.left, drawn.top, drawnWidth, drawnHeight, drawn.left, drawn.top,
+                           drawnWidth, drawnHeight, UnitPixel, nullptr, nullptr, nullptr);
     GdipDeleteGraphics(target);
 
     GdipDeleteGraphics(painter.graphics);
     GdipDisposeImage(bitmap);
 }
 
+void EditorWindow::invalidateMeters(LONG width, LONG height)
+{
+    for (int meter = 0; meter < 2; ++meter) {
+        const RECT area = meterArea(meter, width, height);
+        if (IsRectEmpty(&area)) {
+            invalidate();
+            return;
+        }
+        InvalidateRect(hwnd, &area, FALSE);
+    }
+}
+
+void EditorWindow::invalidateChanges()
+{
+    const PanelState now = panelState(*this);
+    if (!shownKnown || !sameControls(now, shown))
+        invalidate();
+    else if (!sameMeters(now, shown))
+        invalidateMeters(now.width, now.height);
+}
+
 void EditorWindow::onPaint()
 {
+    const PanelState now = panelState(*this);
+    // A paint covers both meters or the whole panel, so that the window shows
+    // one known state afterwards: the meters alone only when nothing else
+    // changed since the last paint and nothing else waits to be painted.
+    RECT waiting = {0, 0, 0, 0};
+    GetUpdateRect(hwnd, &waiting, FALSE);
+    const bool metersOnly =
+        shownKnown && sameControls(now, shown) && withinMeters(waiting, now.width, now.height);
+    if (metersOnly)
+        invalidateMeters(now.width, now.height);
+    else
+        invalidate();
+
     PAINTSTRUCT paint;
     const HDC dc = BeginPaint(hwnd, &paint);
-    RECT client = {0, 0, 0, 0};
-    GetClientRect(hwnd, &client);
-    paintPanel(*this, dc, client.right, client.bottom);
+    paintPanel(*this, dc, now.width, now.height, paint.rcPaint);
     EndPaint(hwnd, &paint);
+
+    if (!metersOnly) {
+        shown = now;
+        shownKnown = true;
+    } else {
+        shown.meters[0] = now.meters[0];
+        shown.meters[1] = now.meters[1];
+    }
 }
 
 } // namespace vk

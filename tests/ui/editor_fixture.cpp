@@ -1,5 +1,6 @@
 #include "editor_fixture.h"
 
+#include "panel_painting.h"
 #include "parameters.h"
 
 extern HINSTANCE ghInst;
@@ -58,6 +59,8 @@ tresult PLUGIN_API RecordingFrame::resizeView(IPlugView* view, ViewRect* newSize
 {
     views.push_back(view);
     rects.push_back(newSize ? *newSize : ViewRect(-1, -1, -1, -1));
+    if (answers && view && newSize)
+        return view->onSize(newSize);
     return kResultOk;
 }
 
@@ -170,6 +173,36 @@ bool EditorFixture::takeInvalidated()
 {
     const bool pending = GetUpdateRect(hwnd, nullptr, FALSE) != FALSE;
     ValidateRect(hwnd, nullptr);
+    return pending;
+}
+
+std::ostream& operator<<(std::ostream& out, Pending pending)
+{
+    static const char* const kNames[] = {"nothing", "the meters", "the whole client area", "another area"};
+    return out << kNames[static_cast<int>(pending)];
+}
+
+Pending EditorFixture::paintPending()
+{
+    const HRGN waiting = CreateRectRgn(0, 0, 0, 0);
+    Pending pending = Pending::kNothing;
+    if (GetUpdateRgn(hwnd, waiting, FALSE) != NULLREGION) {
+        RECT client = {};
+        GetClientRect(hwnd, &client);
+        const RECT input = vk::meterArea(0, client.right, client.bottom);
+        const RECT output = vk::meterArea(1, client.right, client.bottom);
+        const HRGN whole = CreateRectRgnIndirect(&client);
+        const HRGN meters = CreateRectRgnIndirect(&input);
+        const HRGN second = CreateRectRgnIndirect(&output);
+        CombineRgn(meters, meters, second, RGN_OR);
+        pending = EqualRgn(waiting, whole) ? Pending::kWhole : EqualRgn(waiting, meters) ? Pending::kMeters
+                                                                                          : Pending::kOther;
+        DeleteObject(second);
+        DeleteObject(meters);
+        DeleteObject(whole);
+    }
+    DeleteObject(waiting);
+    UpdateWindow(hwnd);
     return pending;
 }
 

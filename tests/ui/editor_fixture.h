@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "controller.h"
@@ -15,7 +16,8 @@
 
 namespace editor_test {
 
-// The host's frame: records each resizeView request and answers it with nothing.
+// The host's frame: records each resizeView request; with `answers` set it
+// grants each one with the view's onSize, as a host does, else does nothing.
 class RecordingFrame : public Steinberg::IPlugFrame {
 public:
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
@@ -26,7 +28,12 @@ public:
     std::vector<Steinberg::IPlugView*> views;
     std::vector<Steinberg::ViewRect> rects;
     Steinberg::uint32 refs = 1;
+    bool answers = false;
 };
+
+// What a window has waiting to be painted.
+enum class Pending { kNothing, kMeters, kWhole, kOther };
+std::ostream& operator<<(std::ostream& out, Pending pending);
 
 // A controller with a recording host and a top-level window to attach views to.
 // Every view made here is released, and the parent destroyed, at the end of
@@ -54,6 +61,9 @@ protected:
     void deliverMeters(double input, double output);
     // Whether the window has an area waiting to be painted; validates it.
     bool takeInvalidated();
+    // What the window has waiting to be painted (both meters' areas and
+    // nothing else, or the whole client area); then paints it.
+    Pending paintPending();
 
     Steinberg::Vst::HostApplication* host = nullptr;
     vk::Controller* controller = nullptr;

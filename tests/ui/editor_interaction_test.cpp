@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "editor_fixture.h"
@@ -91,6 +92,102 @@ TEST_F(EditorInteractionTest, HitAreaEdgesAtScaleOneAndAHalf)
     }
 }
 
+TEST_F(EditorInteractionTest, PressesHitWhatIsDrawnUnderThemAtAnyClientSize)
+{
+    // Each control's visible centre: its area's centre in logical units, at the
+    // place the stretched paint draws it.
+    struct Control {
+        const char* name;
+        float x, y;
+        std::string edits; // of the press alone
+    };
+    const Control controls[] = {
+        {"knob 0", 153, 272.5f, "b0"},
+        {"knob 1", 343, 272.5f, "b1"},
+        {"knob 2", 533, 272.5f, "b2"},
+        {"knob 3", 723, 272.5f, "b3"},
+        {"mix", 445, 463, "b8 p8"},
+        {"INVERT", 153, 367, "b7 p7 e7"},
+        {"2ND ON", 343, 367, "b5 p5 e5"},
+        {"3RD ON", 533, 367, "b6 p6 e6"},
+        {"HARMONICS", 723, 367, "b11 p11 e11"},
+        {"SOLO", 150.5f, 407, "b12 p12 e12"},
+        {"POWER", 769.5f, 407, "b9 p9 e9"},
+        {"A/B", 665.5f, 407, exchangeTrace()},
+        {"between knobs 0 and 1", 248, 272.5f, ""},
+        {"the plate", 433, 407, ""},
+    };
+    struct Size {
+        float scale;
+        int width, height;
+    };
+    const Size sizes[] = {{1.0f, 600, 360}, {1.0f, 1100, 650}, {1.5f, 1000, 700}, {1.0f, 880, 520}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.width << " by " << size.height << " at " << size.scale);
+        ASSERT_NE(open(size.scale), nullptr);
+        ViewRect stretched(0, 0, size.width, size.height);
+        ASSERT_EQ(view->onSize(&stretched), kResultOk);
+        const float pixelsX = static_cast<float>(size.width) / 880.0f;
+        const float pixelsY = static_cast<float>(size.height) / 520.0f;
+        auto pixel = [](float logical, float pixels) { return static_cast<int>(std::lround(logical * pixels)); };
+
+        for (const Control& c : controls) {
+            SCOPED_TRACE(c.name);
+            setPlain(vk::kMix, 100.0f);
+            handler.calls.clear();
+            const int x = pixel(c.x, pixelsX);
+            const int y = pixel(c.y, pixelsY);
+            mouse(WM_LBUTTONDOWN, x, y);
+            EXPECT_EQ(handler.trace(), c.edits);
+            mouse(WM_LBUTTONUP, x, y);
+        }
+
+        // The mix follows the visible rail, within a pixel's travel.
+        mouse(WM_LBUTTONDOWN, pixel(445.5f, pixelsX), pixel(463, pixelsY));
+        EXPECT_NEAR(plain(vk::kMix), 50.0f, 100.0f / 181.0f / pixelsX);
+        mouse(WM_LBUTTONUP, pixel(445.5f, pixelsX), pixel(463, pixelsY));
+
+        // 52 logical units of travel are whole pixels at every size here, and
+        // move a knob as 52 pixels do at the panel's own size.
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            const uint32 param = static_cast<uint32>(k);
+            setPlain(param, vk::kParamMin[param]);
+            const int x = pixel(153.0f + 190.0f * static_cast<float>(k), pixelsX);
+            const int y = pixel(300, pixelsY);
+            mouse(WM_LBUTTONDOWN, x, y);
+            mouse(WM_MOUSEMOVE, x, y - pixel(52, pixelsY));
+            mouse(WM_LBUTTONUP, x, y);
+            const float range = vk::kParamMax[param] - vk::kParamMin[param];
+            EXPECT_NEAR(plain(param), vk::kParamMin[param] + range * 52.0f / 160.0f, range * 1e-5f);
+
+            // And a wheel notch over the visible knob steps it by a hundredth.
+            handler.calls.clear();
+            EXPECT_EQ(wheel(x, y, 120), 0);
+            EXPECT_NEAR(plain(param), vk::kParamMin[param] + range * (52.0f / 160.0f + 0.01f), range * 1e-5f);
+            EXPECT_EQ(handler.trace().substr(0, 2), "b" + std::to_string(k));
+        }
+        view->removed();
+    }
+}
+
+TEST_F(EditorInteractionTest, AnEmptyClientAreaDividesInputByTheContentScale)
+{
+    ASSERT_NE(open(1.5f), nullptr);
+    for (const SIZE empty : {SIZE{0, 780}, SIZE{1320, 0}}) {
+        SCOPED_TRACE(::testing::Message() << empty.cx << " by " << empty.cy);
+        vk::EditorWindow::resize(window, empty.cx, empty.cy, 1.5f);
+        handler.calls.clear();
+        mouse(WM_LBUTTONDOWN, 125, 300); // (83.33, 200): knob 0
+        EXPECT_EQ(handler.trace(), "b0");
+        mouse(WM_LBUTTONUP, 125, 300);
+        handler.calls.clear();
+        mouse(WM_LBUTTONDOWN, 124, 300); // x 82.67
+        EXPECT_EQ(handler.trace(), "");
+        mouse(WM_LBUTTONUP, 124, 300);
+    }
+}
+
 TEST_F(EditorInteractionTest, KnobDragMovesByTravelSinceThePress)
 {
     ASSERT_NE(open(), nullptr);
@@ -150,12 +247,12 @@ TEST_F(EditorInteractionTest, MixPressSetsTheValueUnderThePointer)
     struct Case {
         int x, y;
         float scale;
-        float expected; // logical x 345, 445.5 and 544.9
+        float expected; // logical x 345, 445.5 and 544.67
     };
     const Case cases[] = {
         {690, 920, 2.0f, 0.0f},
         {891, 920, 2.0f, 50.0f},
-        {1000, 843, 1000.0f / 544.9f, 100.0f},
+        {817, 690, 1.5f, 100.0f}, // logical x 544.67
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);

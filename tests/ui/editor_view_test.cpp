@@ -415,6 +415,69 @@ TEST_F(EditorViewTest, WithAFrameTheScaleAsksTheHostToResize)
     EXPECT_EQ(frame.refs, 1u);
 }
 
+TEST_F(EditorViewTest, AHostThatScalesBeforeItHasAFrameIsAskedForTheScaledSizeAtAttach)
+{
+    // A host asks the size, makes its window, scales the view, sets its frame
+    // and attaches; the frame grants what it is asked with onSize.
+    struct Case {
+        const char* what;
+        bool sizeAskedAfterScale;
+        bool scaledAfterAttach;
+        size_t requests;
+    };
+    const Case cases[] = {
+        {"the size asked before the scale only", false, false, 1},
+        {"the size asked again after the scale", true, false, 0},
+        {"the scale set after attaching", false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingFrame frame;
+        frame.answers = true;
+        vk::Editor* editor = makeView();
+        ViewRect size;
+        ASSERT_EQ(editor->getSize(&size), kResultOk);
+        ASSERT_TRUE(sameRect(size, 0, 0, 880, 520));
+        if (!c.scaledAfterAttach) {
+            ASSERT_EQ(editor->setContentScaleFactor(1.5f), kResultOk);
+        }
+        if (c.sizeAskedAfterScale) {
+            editor->getSize(&size);
+            EXPECT_TRUE(sameRect(size, 0, 0, 1320, 780));
+        }
+        editor->setFrame(&frame);
+        ASSERT_EQ(editor->attached(parent, kPlatformTypeHWND), kResultOk);
+        if (c.scaledAfterAttach) {
+            EXPECT_TRUE(frame.rects.empty()) << "the host has the size it asked for";
+            ASSERT_EQ(editor->setContentScaleFactor(1.5f), kResultOk);
+        }
+        ASSERT_EQ(frame.rects.size(), c.requests);
+        if (c.requests) {
+            EXPECT_TRUE(sameRect(frame.rects[0], 0, 0, 1320, 780));
+            EXPECT_EQ(frame.views[0], static_cast<IPlugView*>(editor));
+        }
+        const SIZE client = clientSize(editor->window->hwnd);
+        EXPECT_EQ(client.cx, 1320);
+        EXPECT_EQ(client.cy, 780);
+        EXPECT_EQ(editor->window->contentScale, 1.5f);
+
+        // The host knows the size now: attaching again asks nothing more.
+        editor->removed();
+        ASSERT_EQ(editor->attached(parent, kPlatformTypeHWND), kResultOk);
+        EXPECT_EQ(frame.rects.size(), c.requests);
+        editor->removed();
+        editor->setFrame(nullptr);
+    }
+
+    // Without a frame there is no one to ask.
+    vk::Editor* frameless = makeView();
+    ViewRect size;
+    frameless->getSize(&size);
+    ASSERT_EQ(frameless->setContentScaleFactor(1.5f), kResultOk);
+    ASSERT_EQ(frameless->attached(parent, kPlatformTypeHWND), kResultOk);
+    EXPECT_EQ(clientSize(frameless->window->hwnd).cx, 1320);
+}
+
 TEST_F(EditorViewTest, OnSizeTakesTheRectangleUnchanged)
 {
     ASSERT_NE(open(), nullptr);
@@ -428,10 +491,11 @@ TEST_F(EditorViewTest, OnSizeTakesTheRectangleUnchanged)
     EXPECT_EQ(clientSize(hwnd).cy, 600);
     EXPECT_EQ(window->contentScale, 1.0f);
 
-    // Input positions are still divided by 1: client (150, 250) is on knob 0.
-    mouse(WM_LBUTTONDOWN, 150, 250);
+    // Input follows the stretched panel: client (240, 250) is logical (211.2,
+    // 216.7), on knob 0, though past its edge at 223 in unstretched units.
+    mouse(WM_LBUTTONDOWN, 240, 250);
     EXPECT_EQ(window->dragControl, 0);
-    mouse(WM_LBUTTONUP, 150, 250);
+    mouse(WM_LBUTTONUP, 240, 250);
 
     // Not at the corner: the window moves back to the parent's top-left corner.
     ViewRect offset(30, 40, 530, 340);

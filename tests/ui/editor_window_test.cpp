@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "editor_fixture.h"
 #include "parameters.h"
 
 using namespace Steinberg;
 using editor_test::EditorFixture;
+using editor_test::Pending;
 
 namespace {
 
@@ -53,14 +55,79 @@ TEST_F(EditorWindowTest, MeterFollowsARisingPeakAndDecaysByPointNinePerTick)
         SCOPED_TRACE(t.input);
         if (t.reply)
             deliverMeters(t.input, t.output);
-        takeInvalidated();
+        paintPending();
         EXPECT_EQ(SendMessageW(hwnd, WM_TIMER, t.timerId, 0), 0);
         EXPECT_FLOAT_EQ(window->inputMeter, t.shownInput);
         EXPECT_FLOAT_EQ(window->outputMeter, t.shownOutput);
-        EXPECT_TRUE(takeInvalidated()) << "every tick repaints";
+        EXPECT_EQ(paintPending(), Pending::kMeters) << "every one of these ticks moves the meters";
     }
     // The bridge took the peaks: the controller holds none now.
     EXPECT_EQ(controller->inputMeter.load(), 0.0f);
+}
+
+TEST_F(EditorWindowTest, ATickRepaintsOnlyWhatWouldLookDifferent)
+{
+    ASSERT_NE(open(), nullptr);
+    struct Case {
+        const char* what;
+        float shownLevel; // the input meter as painted before the tick
+        std::function<void()> change;
+        Pending repainted;
+    };
+    auto nothing = [] {};
+    const Case cases[] = {
+        {"nothing", 0.0f, nothing, Pending::kNothing},
+        {"a value the host sets", 0.0f, [this] { setPlain(vk::kSecondHarmonic, 40.0f); }, Pending::kWhole},
+        {"the switch behind a caption", 0.0f, [this] { setPlain(vk::kOutputAffectsHarmonicsOnly, 0.0f); },
+         Pending::kWhole},
+        {"the host setting the value there is", 0.0f, [this] { setPlain(vk::kMix, 100.0f); }, Pending::kNothing},
+        {"a rising peak", 0.0f, [this] { deliverMeters(0.5, 0.25); }, Pending::kMeters},
+        {"a peak on one meter", 0.0f, [this] { deliverMeters(0.0, 0.25); }, Pending::kMeters},
+        {"a level falling below the needle's scale", 0.05f, nothing, Pending::kMeters},
+        {"a level falling long after the readout shows minus infinity", 1e-5f, nothing, Pending::kNothing},
+        {"the focus mark", 0.0f, [this] { window->focusControl = 2; }, Pending::kWhole},
+        {"a drag", 0.0f, [this] { window->dragControl = 1; }, Pending::kWhole},
+        {"the A/B slot", 0.0f, [this] { window->abSlot = 1; }, Pending::kWhole},
+        {"the client size", 0.0f, [this] { vk::EditorWindow::resize(window, 800, 500, 1.0f); }, Pending::kWhole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh paint of the panel as it is.
+        window->inputMeter = c.shownLevel;
+        window->outputMeter = 0.0f;
+        window->dragControl = -1;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        paintPending();
+        c.change();
+        SendMessageW(hwnd, WM_TIMER, 1, 0);
+        EXPECT_EQ(paintPending(), c.repainted);
+    }
+}
+
+TEST_F(EditorWindowTest, NoTickRepaintsOnceTheMetersComeToRest)
+{
+    ASSERT_NE(open(), nullptr);
+    paintPending();
+    deliverMeters(1.0, 1.0);
+    // About 0.92 dB a tick: the readouts reach minus infinity below -90 dB
+    // after some hundred ticks; the needles rest at -24 dB long before.
+    int moving = 0;
+    Pending pending = Pending::kMeters;
+    while (moving < 200) {
+        SendMessageW(hwnd, WM_TIMER, 1, 0);
+        pending = paintPending();
+        if (pending != Pending::kMeters)
+            break;
+        ++moving;
+    }
+    EXPECT_EQ(pending, Pending::kNothing);
+    EXPECT_GE(moving, 95);
+    EXPECT_LE(moving, 105);
+    for (int i = 0; i < 30; ++i) {
+        SendMessageW(hwnd, WM_TIMER, 1, 0);
+        EXPECT_EQ(paintPending(), Pending::kNothing) << "tick " << i << " at rest";
+    }
+    EXPECT_GT(window->inputMeter, 0.0f) << "the level itself still falls";
 }
 
 TEST_F(EditorWindowTest, TenSilentTicksTakeFullScaleToPointNineToTheTenth)

@@ -1,12 +1,14 @@
-// The painted panel, read back from a real window: shapes and colours at known
-// logical positions. Text is never judged (the test machine has no panel font).
+// The painted panel, read back from a real window: shapes, colours and text at
+// known logical positions. Under Wine the text is in the fallback family.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -489,6 +491,185 @@ TEST_F(PaintingTest, TwiceTheScaleIsTheSamePictureAtTwiceTheSize)
     EXPECT_LT(shot.pixel(153, 233).r, 90) << describe(shot.pixel(153, 233));
 }
 
+// A logical rectangle's pixels in a picture of width by height.
+RECT pixelsOf(float x, float y, float w, float h, int width, int height)
+{
+    const float sx = static_cast<float>(width) / 880.0f;
+    const float sy = static_cast<float>(height) / 520.0f;
+    return {std::lround(x * sx), std::lround(y * sy), std::lround((x + w) * sx), std::lround((y + h) * sy)};
+}
+
+// The brightest and the darkest red channel within a logical rectangle.
+struct RedRange {
+    int darkest = 1000;
+    int brightest = -1;
+};
+
+RedRange redRange(const Capture& shot, float x, float y, float w, float h)
+{
+    const RECT r = pixelsOf(x, y, w, h, shot.width, shot.height);
+    RedRange range;
+    for (long py = r.top; py < r.bottom; ++py)
+        for (long px = r.left; px < r.right; ++px) {
+            range.darkest = std::min(range.darkest, shot.pixel(px, py).r);
+            range.brightest = std::max(range.brightest, shot.pixel(px, py).r);
+        }
+    return range;
+}
+
+// How many pixels of a logical rectangle differ between two pictures.
+int differingPixels(const Capture& a, const Capture& b, float x, float y, float w, float h)
+{
+    const RECT r = pixelsOf(x, y, w, h, a.width, a.height);
+    int differing = 0;
+    for (long py = r.top; py < r.bottom; ++py)
+        for (long px = r.left; px < r.right; ++px) {
+            const Rgb p = a.pixel(px, py);
+            const Rgb q = b.pixel(px, py);
+            differing += p.r != q.r || p.g != q.g || p.b != q.b;
+        }
+    return differing;
+}
+
+TEST_F(PaintingTest, ReadoutsShowTheirValues)
+{
+    // Each rectangle holds the readout's text and nothing that moves with it.
+    struct Case {
+        const char* what;
+        std::function<void(float)> show;
+        float first, second;
+        float x, y, w, h;
+    };
+    const Case cases[] = {
+        {"third harmonic, 0 % and 50 %", [this](float v) { setPlain(vk::kThirdHarmonic, v); }, 0.0f, 50.0f, 493,
+         321, 80, 17},
+        {"output, +0.0 dB and -12.5 dB", [this](float v) { setPlain(vk::kOutput, v); }, 0.0f, -12.5f, 683, 321, 80,
+         17},
+        {"mix, 100 % and 0 %", [this](float v) { setPlain(vk::kMix, v); }, 100.0f, 0.0f, 551, 458, 45, 14},
+        {"input meter, -6.0 dB and -12.0 dB", [this](float v) { window->inputMeter = v; }, 0.5f, 0.25f, 526, 117,
+         60, 11},
+    };
+    ASSERT_NE(open(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.show(c.first);
+        const Capture first(hwnd);
+        const Capture again(hwnd);
+        c.show(c.second);
+        const Capture second(hwnd);
+        EXPECT_EQ(differingPixels(first, again, c.x, c.y, c.w, c.h), 0) << "the same value draws the same";
+        EXPECT_GT(differingPixels(first, second, c.x, c.y, c.w, c.h), 20) << "another value draws other text";
+    }
+}
+
+TEST_F(PaintingTest, LabelsDrawOnTheirPlates)
+{
+    // Light text on a dark plate, and the meter's dark ink on its light face.
+    struct Case {
+        const char* what;
+        float x, y, w, h;
+        bool light;
+        int plate; // the brightest (or darkest) red the plate has without text
+    };
+    const Case cases[] = {
+        {"M O R V A N E", 70, 27, 175, 20, true, 41},
+        {"SERIAL PROCESSING", 272, 395, 322, 24, true, 49},
+        {"POWER, lit", 748, 395, 62, 24, true, 49},
+        {"INVERT, unlit", 121, 355, 83, 24, true, 71},
+        {"the Input knob's title", 73, 169, 160, 21, true, 0x40},
+        {"VRESKEL", 64, 82, 340, 35, true, 0x40},
+        {"the footer's version", 740, 491, 74, 12, true, 0x40},
+        {"VU", 494, 73, 45, 24, false, 0xBD},
+        {"OUTPUT under its meter", 644, 116, 77, 13, false, 0xBD},
+    };
+    ASSERT_NE(open(), nullptr);
+    const Capture shot(hwnd);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RedRange seen = redRange(shot, c.x, c.y, c.w, c.h);
+        if (c.light)
+            EXPECT_GT(seen.brightest, c.plate + 60);
+        else
+            EXPECT_LT(seen.darkest, c.plate - 80);
+    }
+}
+
+// Paints the area of a width by height panel into a memory DC first filled
+// with a marker colour, and gives its pixels, RGB only.
+std::vector<uint32_t> paintArea(const vk::EditorWindow& window, int width, int height, const RECT& area,
+                                uint32_t marker)
+{
+    const DibSurface surface(width, height);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), marker);
+    uint32_t* bits = surface.pixels();
+    if (!bits)
+        return {};
+    std::copy(pixels.begin(), pixels.end(), bits);
+    vk::paintPanel(window, surface.dc(), width, height, area);
+    bits = surface.pixels();
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = bits[i] & 0xFFFFFFu;
+    return pixels;
+}
+
+TEST_F(PaintingTest, MetersAlonePaintExactlyThePixelsOfAFullPaint)
+{
+    ASSERT_NE(open(), nullptr);
+    window->inputMeter = 0.5f;  // -6.0 dB
+    window->outputMeter = 1.2f; // +1.6 dB, in red
+    constexpr uint32_t kMarker = 0x00ABCDEFu;
+    const float scales[] = {1.0f, 1.25f, 4.0f / 3.0f, 1.5f, 2.0f, 0.5f, 3.0f};
+    for (const float scale : scales) {
+        SCOPED_TRACE(scale);
+        const int width = static_cast<int>(880.0f * scale);
+        const int height = static_cast<int>(520.0f * scale);
+        const RECT input = vk::meterArea(0, width, height);
+        const RECT output = vk::meterArea(1, width, height);
+        ASSERT_FALSE(IsRectEmpty(&input));
+        RECT meters;
+        UnionRect(&meters, &input, &output);
+        const std::vector<uint32_t> full = paintArea(*window, width, height, {0, 0, width, height}, kMarker);
+        const std::vector<uint32_t> part = paintArea(*window, width, height, meters, kMarker);
+        ASSERT_EQ(full.size(), static_cast<size_t>(width) * static_cast<size_t>(height));
+        ASSERT_EQ(part.size(), full.size());
+
+        const RECT readout = pixelsOf(426 + 100, 117, 60, 11, width, height);
+        int inked = 0;
+        int differing = 0;
+        int outsideDrawn = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+                const POINT at = {x, y};
+                if (!PtInRect(&meters, at)) {
+                    outsideDrawn += part[i] != kMarker;
+                    continue;
+                }
+                differing += part[i] != full[i];
+                // The input readout's ink on the light face, clear of the needle.
+                inked += PtInRect(&readout, at) && ((full[i] >> 16) & 0xFF) < 0xA0;
+            }
+        EXPECT_EQ(differing, 0) << "pixels of the meters' area differ from the full paint's";
+        EXPECT_EQ(outsideDrawn, 0) << "pixels outside the meters' area were drawn";
+        EXPECT_GE(inked, 5) << "the readout has text";
+    }
+}
+
+TEST_F(PaintingTest, AMeterTickRepaintsTheWindowAsAFullPaintWould)
+{
+    ASSERT_NE(open(), nullptr);
+    SetFocus(hwnd);
+    setPlain(vk::kSecondHarmonic, 30.0f);
+    const Capture before(hwnd);
+    deliverMeters(0.5, 1.2);
+    SendMessageW(hwnd, WM_TIMER, 1, 0);
+    ASSERT_EQ(paintPending(), editor_test::Pending::kMeters);
+    const Capture afterTick(hwnd, false);
+    const Capture repainted(hwnd);
+    EXPECT_EQ(afterTick.pixels, repainted.pixels);
+    EXPECT_NE(before.pixels, repainted.pixels) << "the meters moved";
+}
+
 TEST_F(PaintingTest, EmptyClientAreaDrawsNothing)
 {
     ASSERT_NE(open(), nullptr);
@@ -514,7 +695,7 @@ TEST_F(PaintingTest, EmptyClientAreaDrawsNothing)
         SCOPED_TRACE(testing::Message() << size.width << " by " << size.height);
         std::fill(pixels, pixels + 880 * 520, 0x00ABCDEFu);
         GdiFlush();
-        vk::paintPanel(*window, memory, size.width, size.height);
+        vk::paintPanel(*window, memory, size.width, size.height, {0, 0, size.width, size.height});
         GdiFlush();
         const bool drawn = (pixels[10 * 880 + 300] & 0xFFFFFF) != 0xABCDEF;
         EXPECT_EQ(drawn, size.width > 0 && size.height > 0);
