@@ -78,12 +78,26 @@ struct Filters : LaneOps<W> {
         VK_LANE_INLINE static V result(V acc) { return O::narrow(O::wide(acc) * (1.0 / kScale)); }
     };
 
+    // Work that runs beside a filter's products, to fill what they leave of
+    // the CPU. With 32 vector registers it is called after every
+    // kBackgroundEvery taps of each group; with 16 the accumulators of a group
+    // would not leave it room, and it is called after each group instead.
+    struct NoBackground {
+        VK_LANE_INLINE void operator()() const {}
+    };
+    static constexpr bool kBackgroundBetweenTaps = W == 16;
+    static constexpr int32_t kBackgroundEvery = 8;
+    VK_LANE_INLINE static bool backgroundDue(int32_t q)
+    {
+        return kBackgroundBetweenTaps && (q & (kBackgroundEvery - 1)) == 0;
+    }
+
     // acc = sum of taps[q] * x[i - q] for q = q0 .. q1 - 1 in this order, for the
     // outputs i = 0 .. count - 1, W at a time; emit(i, acc) takes each group. A
     // last group may reach past count: its extra lanes read and write padding.
-    template <class Sums, class Emit>
+    template <class Sums, class Emit, class Background>
     VK_LANE_INLINE static void sums(const float* taps, int32_t q0, int32_t q1, const typename Sums::Sample* x,
-                                    int32_t count, Emit emit)
+                                    int32_t count, Emit emit, Background& background)
     {
         int32_t i = 0;
         for (; i + R * W <= count; i += R * W) {
@@ -98,16 +112,25 @@ struct Filters : LaneOps<W> {
 #pragma GCC unroll 8
                 for (int r = 0; r < R; ++r)
                     acc[r] = Sums::add(acc[r], t, p + r * W);
+                if (backgroundDue(q))
+                    background();
             }
 #pragma GCC unroll 8
             for (int r = 0; r < R; ++r)
                 emit(i + r * W, Sums::result(acc[r]));
+            if (!kBackgroundBetweenTaps)
+                background();
         }
         for (; i < count; i += W) {
             V acc = V{};
-            for (int32_t q = q0; q < q1; ++q)
+            for (int32_t q = q0; q < q1; ++q) {
                 acc = Sums::add(acc, taps[q], x + i - q);
+                if (backgroundDue(q))
+                    background();
+            }
             emit(i, Sums::result(acc));
+            if (!kBackgroundBetweenTaps)
+                background();
         }
     }
 
@@ -145,8 +168,9 @@ struct Filters : LaneOps<W> {
     // samples ask for; `largest` is at least the largest magnitude among them
     // and among the further samples that emit reads. emit(i, acc, Way<way>)
     // takes each group.
-    template <int32_t N, class Emit>
-    static void fir(const float* taps, const float* x, int32_t count, float largest, double* wide, Emit emit)
+    template <int32_t N, class Emit, class Background = NoBackground>
+    static void fir(const float* taps, const float* x, int32_t count, float largest, double* wide, Emit emit,
+                    Background&& background = {})
     {
         switch (firWay(largest)) {
         case FirWay::Zero:
@@ -154,7 +178,8 @@ struct Filters : LaneOps<W> {
                 emit(i, V{}, Way<FirWay::Zero>{});
             break;
         case FirWay::Float:
-            sums<FloatSums>(taps, 0, N, x, count, [&](int32_t i, V acc) { emit(i, acc, Way<FirWay::Float>{}); });
+            sums<FloatSums>(taps, 0, N, x, count, [&](int32_t i, V acc) { emit(i, acc, Way<FirWay::Float>{}); },
+                            background);
             break;
         case FirWay::Subnormal: {
             int32_t q0, q1;
@@ -162,13 +187,13 @@ struct Filters : LaneOps<W> {
             if (q0 < q1)
                 widen<N>(x, count, wide);
             sums<SubnormalSums>(taps, q0, q1, wide + (N - 1), count,
-                                [&](int32_t i, V acc) { emit(i, acc, Way<FirWay::Subnormal>{}); });
+                                [&](int32_t i, V acc) { emit(i, acc, Way<FirWay::Subnormal>{}); }, background);
             break;
         }
         case FirWay::Scaled:
             widen<N>(x, count, wide);
             sums<ScaledSums>(taps, 0, N, wide + (N - 1), count,
-                             [&](int32_t i, V acc) { emit(i, acc, Way<FirWay::Scaled>{}); });
+                             [&](int32_t i, V acc) { emit(i, acc, Way<FirWay::Scaled>{}); }, background);
             break;
         }
     }
@@ -178,37 +203,43 @@ struct Filters : LaneOps<W> {
     // from N/2 pushes back, the second twice the tap sum. Both go to out,
     // interleaved. Doubling a sum takes no assist: a subnormal sum is an
     // operand, a normal one stays normal.
-    template <int32_t N>
+    template <int32_t N, class Background = NoBackground>
     static void interpolate(const float* taps, const float* up, int32_t count, float largest, float* out,
-                            double* wide)
+                            double* wide, Background&& background = {})
     {
-        fir<N>(taps, up, count, largest, wide, [&](int32_t i, V acc, auto) {
-            const V first = load(up + i - N / 2);
-            const V second = acc + acc;
-            store(out + 2 * i, L::zipLow(first, second));
-            store(out + 2 * i + W, L::zipHigh(first, second));
-        });
+        fir<N>(
+            taps, up, count, largest, wide,
+            [&](int32_t i, V acc, auto) {
+                const V first = load(up + i - N / 2);
+                const V second = acc + acc;
+                store(out + 2 * i, L::zipLow(first, second));
+                store(out + 2 * i + W, L::zipHigh(first, second));
+            },
+            background);
     }
 
     // A decimator's `count` outputs from the pairs at even[0 ..) and odd[0 ..),
     // their histories before them, all within `largest`: the even sample from
     // N/2 pairs back times 0.5, plus the tap sum over the odd samples of the
     // pairs before.
-    template <int32_t N>
+    template <int32_t N, class Background = NoBackground>
     static void decimate(const float* taps, const float* even, const float* odd, int32_t count, float largest,
-                         float* out, double* wide)
+                         float* out, double* wide, Background&& background = {})
     {
         const float* centre = even - N / 2;
-        fir<N>(taps, odd - 1, count, largest, wide, [&](int32_t i, V acc, auto way) {
-            const V e = O::load(centre + i);
-            constexpr FirWay kWay = decltype(way)::value;
-            if constexpr (kWay == FirWay::Float || kWay == FirWay::Zero)
-                O::store(out + i, e * 0.5f + acc);
-            else if constexpr (kWay == FirWay::Subnormal)
-                O::store(out + i, T::mul(e, L::splat(0.5f)) + acc);
-            else
-                O::store(out + i, T::add(T::mul(e, L::splat(0.5f)), acc));
-        });
+        fir<N>(
+            taps, odd - 1, count, largest, wide,
+            [&](int32_t i, V acc, auto way) {
+                const V e = O::load(centre + i);
+                constexpr FirWay kWay = decltype(way)::value;
+                if constexpr (kWay == FirWay::Float || kWay == FirWay::Zero)
+                    O::store(out + i, e * 0.5f + acc);
+                else if constexpr (kWay == FirWay::Subnormal)
+                    O::store(out + i, T::mul(e, L::splat(0.5f)) + acc);
+                else
+                    O::store(out + i, T::add(T::mul(e, L::splat(0.5f)), acc));
+            },
+            background);
     }
 
     // Consecutive samples of a higher rate into the pairs of the next decimator.

@@ -39,9 +39,9 @@ struct Glides {
 
     static float tinyStep(float s, float target, float k) { return tinyAdd(tinyMul(tinySub(target, s), k), s); }
 
-    // Also keeps the generator's two coefficients for each 8x sample of one
-    // phase, four per frame.
-    static Coefficients glide(Engine& e, const EngineTargets& t, int32_t frames)
+    // Into g; also keeps the generator's two coefficients for each 8x sample
+    // of one phase, four per frame.
+    static Coefficients glide(Engine& e, const EngineTargets& t, int32_t frames, GlideRun& g)
     {
         static constexpr float Engine::*const kValues[9] = {
             &Engine::inputGain, &Engine::secondAmount, &Engine::thirdAmount,
@@ -68,9 +68,8 @@ struct Glides {
             stillOnes = stillOnes || steps[j] == Step::Still;
         }
         if (!tinySteps && !stillOnes)
-            return floatGlide(e, t, frames);
+            return floatGlide(e, t, frames, g);
 
-        GlideRun& g = e.work.glide;
         if (!tinySteps) {
             // The still ones glide from 0 to 0 among the others, then take
             // their own value in every frame.
@@ -82,7 +81,7 @@ struct Glides {
                     e.*kValues[j] = 0.0f;
                     moving.*kTargets[j] = 0.0f;
                 }
-            const Coefficients k = floatGlide(e, moving, frames);
+            const Coefficients k = floatGlide(e, moving, frames, g);
             for (int j = 0; j < 9; ++j)
                 if (steps[j] == Step::Still) {
                     e.*kValues[j] = still[j];
@@ -93,7 +92,7 @@ struct Glides {
             if (steps[1] != Step::Still && steps[2] != Step::Still)
                 return k;
         } else {
-            tinyGlide(e, t, steps, kValues, kTargets, kRuns, frames);
+            tinyGlide(e, t, steps, kValues, kTargets, kRuns, frames, g);
         }
         Coefficients k;
         for (int32_t i = 0; i < frames; ++i)
@@ -112,10 +111,9 @@ struct Glides {
     }
 
     // The usual case: nine float recursions side by side.
-    static Coefficients floatGlide(Engine& e, const EngineTargets& t, int32_t frames)
+    static Coefficients floatGlide(Engine& e, const EngineTargets& t, int32_t frames, GlideRun& g)
     {
         Coefficients k;
-        GlideRun& g = e.work.glide;
         const float coeff = e.smoothCoeff;
         float inputGain = e.inputGain, secondAmount = e.secondAmount, thirdAmount = e.thirdAmount;
         float outputGain = e.outputGain, polarity = e.polarity, mix = e.mix;
@@ -158,9 +156,8 @@ struct Glides {
     // float, one frame after another.
     template <class Values, class Targets, class Runs>
     static void tinyGlide(Engine& e, const EngineTargets& t, const Step (&steps)[9], const Values& values,
-                          const Targets& targets, const Runs& runs, int32_t frames)
+                          const Targets& targets, const Runs& runs, int32_t frames, GlideRun& g)
     {
-        GlideRun& g = e.work.glide;
         const float k = e.smoothCoeff;
         float s[9], target[9];
         for (int j = 0; j < 9; ++j) {

@@ -1,6 +1,7 @@
 // The block renderer: Engine::processBlock stage by stage over chunks of
 // frames, in vector lanes over independent outputs. Only the DC blocker's
-// recursion and the glides run frame after frame.
+// recursion and the glides run frame after frame; the blocker's steps of one
+// chunk run beside the filters of the chunks before and after it.
 //
 // Tiny values are common: tails fade through the subnormal numbers, and a
 // control that glides to 0 stays among them. Wherever float arithmetic could
@@ -12,6 +13,9 @@
 #include "block_renderer_tiny.h"
 #include "block_renderer_fir.h"
 #include "block_renderer_glide.h"
+#include "block_renderer_generator.h"
+#include "block_renderer_bounds.h"
+#include "block_renderer_blocker.h"
 
 namespace vk {
 namespace {
@@ -25,7 +29,6 @@ struct BlockRenderer : LaneOps<W> {
     using L = typename O::L;
     using typename O::V;
     using typename O::Vi;
-    using typename O::Vd;
     using O::abs;
     using O::largestLane;
     using O::largestMagnitude;
@@ -33,7 +36,8 @@ struct BlockRenderer : LaneOps<W> {
     using O::max;
     using O::store;
 
-    static constexpr float kFlush = 1e-25f;
+    using ChannelBounds = vk::ChannelBounds<W>;
+    using G = Generator<W>;
 
     // What a call of one channel needs of its up path (callKind).
     enum class Call { Full, Quiet, Silent };
@@ -44,181 +48,15 @@ struct BlockRenderer : LaneOps<W> {
 
     VK_LANE_INLINE static bool tiny(float largest, float below) { return largest != 0.0f && largest < below; }
 
-    // At least the largest magnitude among the samples of one run that a
-    // filter reads: its history before the chunk, and the chunk's new samples.
-    // A stage's outputs are within kStageGain times the bound on its inputs.
-    // Kept through one call; at its start the history is measured in the ring.
-    struct RunBound {
-        float history = 0.0f;
-        float fresh = 0.0f;
-        float window() const { return history > fresh ? history : fresh; }
-        // The next chunk's history is the last `length` samples of this run.
-        void next(int32_t pushed, uint32_t length)
-        {
-            history = pushed >= static_cast<int32_t>(length) ? fresh : window();
-            fresh = 0.0f;
-        }
-    };
-    // A bound on a stage's outputs from the bound on its inputs, with room
-    // for subnormal products: each rounds by at most 2^-150.
-    VK_LANE_INLINE static float stageBound(float inputs)
-    {
-        return inputs == 0.0f ? 0.0f : tinyAdd(tinyMul(inputs, kStageGain), 0x1p-140f);
-    }
-
-    // No bound is kept on the blocker's outputs: they are 0 or at least 1e-25,
-    // on which the float way takes no assist, for products with the taps are
-    // at least 2^-103.
-    static constexpr float kUnbounded = __builtin_inff();
-
-    struct ChannelBounds {
-        RunBound outerUp, middleUp, innerUp, innerPairs, middlePairs, outerPairs;
-
-        void measureRings(const ChannelWork& w)
-        {
-            outerUp.history = largestMagnitude(w.outerUp, kOuterRing);
-            middleUp.history = largestMagnitude(w.middleUp, kInnerRing);
-            innerUp.history = largestMagnitude(w.innerUp, kInnerRing);
-            const float blocked = pairs(w.innerEven, w.innerOdd, kInnerRing);
-            innerPairs.history = blocked > 0.0f ? kUnbounded : 0.0f;
-            middlePairs.history = pairs(w.middleEven, w.middleOdd, kInnerRing);
-            outerPairs.history = pairs(w.outerEven, w.outerOdd, kOuterRing);
-        }
-
-        static float pairs(const float* even, const float* odd, uint32_t length)
-        {
-            const float a = largestMagnitude(even, length), b = largestMagnitude(odd, length);
-            return a > b ? a : b;
-        }
-
-        void next(int32_t frames)
-        {
-            outerUp.next(frames, kOuterRing);
-            middleUp.next(2 * frames, kInnerRing);
-            innerUp.next(4 * frames, kInnerRing);
-            innerPairs.next(4 * frames, kInnerRing);
-            middlePairs.next(2 * frames, kInnerRing);
-            outerPairs.next(frames, kOuterRing);
-        }
-    };
-
-    // The polynomial: h = e - ((u a3) u) u with e = (c a2) c and u = c + e, c
-    // the sample clamped to +-1. A quiet signal, a fading tail or a coefficient
-    // gliding to 0 can make a product subnormal. With both coefficients 0 or at
-    // least 2^-28 (Coefficients), the size of c tells which products stay 0 or
-    // normal and run in float; the others multiply in double. With a2 within
-    // its range |u| is at least 0.35 |c|, so these bounds on c hold u too:
-    // - from 2^-30 on, every product is normal;
-    // - from 2^-47 on, all but the cube's last one, u^3 a3 falling below 2^-126;
-    // - below that, e and the cube multiply in double throughout.
-    // Neither sum can be subnormal where its operands are normal: e >= 0 makes
-    // u at least 0.35 |c|, and e and o3 are far apart in size unless both are
-    // large.
-    static constexpr float kNormalCube = 0x1p-30f;
-    static constexpr float kNormalSquare = 0x1p-47f;
-
-    VK_LANE_INLINE static V generate(V s, V a2, V a3, const Coefficients& k)
-    {
-        const V c = s < -1.0f ? L::splat(-1.0f) : (s > 1.0f ? L::splat(1.0f) : s);
-        const V magnitude = abs(c);
-        const Vi nonZero = magnitude != 0.0f;
-        const bool cubeNormal = !L::any((magnitude < kNormalCube) & nonZero);
-        const bool squareNormal = cubeNormal || !L::any((magnitude < kNormalSquare) & nonZero);
-
-        const V e = squareNormal && k.secondNormal ? (c * a2) * c : T::mul(T::mul(c, a2), c);
-        const V u = c + e;
-        V o3;
-        if (k.thirdNormal && cubeNormal)
-            o3 = ((u * a3) * u) * u;
-        else if (k.thirdNormal && squareNormal)
-            o3 = T::mul((u * a3) * u, u);
-        else
-            o3 = T::mul(T::mul(T::mul(u, a3), u), u);
-        return e - o3;
-    }
-
-    // Returns the largest |h| of the run (lanes past count included).
-    static float generateRun(const float* s, const float* a2, const float* a3, const Coefficients& k,
-                             int32_t count, float* h)
-    {
-        V largest = V{};
-        for (int32_t i = 0; i < count; i += W) {
-            const V v = generate(load(s + i), load(a2 + i), load(a3 + i), k);
-            store(h + i, v);
-            largest = max(abs(v), largest);
-        }
-        return largestLane(largest);
-    }
-
-    // The DC blocker over one chunk's 8x samples, even then odd phase of each
-    // pair, in time order: y = prevOut R + (h - prevIn), flushed to 0 below
-    // 1e-25. This is a true recursion, with one chain per channel. Each chain
-    // carries its output before the flush, so that the flush test runs beside
-    // the next multiply-add instead of before it; the test then picks that
-    // product or, for a flushed output, the blocker's sum from 0.
-    template <int C>
-    static void blockDcChains(Engine& e, const int (&channels)[C], int32_t count8)
-    {
-        const float pole = e.dcPole;
-        float raw[C], prevIn[C];
-        const float* even[C];
-        const float* odd[C];
-        float* evenOut[C];
-        float* oddOut[C];
-        for (int j = 0; j < C; ++j) {
-            EngineChannel& ch = e.channels[channels[j]];
-            ChannelWork& w = e.work.channels[channels[j]];
-            raw[j] = ch.dcPrevOut; // flushed already: 0 or not small
-            prevIn[j] = ch.dcPrevIn;
-            even[j] = w.harmonicsEven;
-            odd[j] = w.harmonicsOdd;
-            evenOut[j] = w.innerEven + kInnerRing;
-            oddOut[j] = w.innerOdd + kInnerRing;
-        }
-        const auto step = [&](int j, float h) {
-            const float d = h - prevIn[j];
-            prevIn[j] = h;
-            const bool flushed = std::fabs(raw[j]) < kFlush;
-            const float kept = raw[j] * pole + d;
-            raw[j] = flushed ? d + 0.0f : kept;
-            return std::fabs(raw[j]) < kFlush ? 0.0f : raw[j];
-        };
-        for (int32_t k = 0; k < count8; ++k) {
-#pragma GCC unroll 2
-            for (int j = 0; j < C; ++j)
-                evenOut[j][k] = step(j, even[j][k]);
-#pragma GCC unroll 2
-            for (int j = 0; j < C; ++j)
-                oddOut[j][k] = step(j, odd[j][k]);
-        }
-        for (int j = 0; j < C; ++j) {
-            EngineChannel& ch = e.channels[channels[j]];
-            ch.dcPrevIn = prevIn[j];
-            ch.dcPrevOut = std::fabs(raw[j]) < kFlush ? 0.0f : raw[j];
-        }
-    }
-
-    // Below 2^-85 two generator values differ by less than 1e-25: from a
-    // blocker at rest every output is flushed to 0.
-    static constexpr float kRestingHarmonics = 0x1p-85f;
-    // With coefficients within +-1, an 8x sample below 2^-43 gives |h| below
-    // 2^-85.
-    static constexpr float kRestingSamples = 0x1p-43f;
-
-    VK_LANE_INLINE static bool resting(const EngineChannel& ch)
-    {
-        return ch.dcPrevOut == 0.0f && std::fabs(ch.dcPrevIn) < kRestingHarmonics;
-    }
-
     // A channel in a quiet call, or one whose chunk cannot wake its resting
-    // blocker, blocks only zeros; a quiet call sets its last generator value in
-    // quietTail.
+    // blocker, blocks only zeros, at once; a quiet call sets its last generator
+    // value in quietTail. The others' chains are returned to be stepped. The
+    // output goes `ahead` samples after the chunk still to be brought down.
     template <int C>
-    static void blockDc(Engine& e, const float (&largestHarmonic)[C], const Call (&kinds)[C], int32_t count8,
-                        ChannelBounds* bounds)
+    static BlockerSteps startBlocker(Engine& e, const float (&largestHarmonic)[C], const Call (&kinds)[C],
+                                     int32_t count8, int32_t ahead, ChannelBounds* bounds)
     {
-        int active[2] = {0, 0};
-        int n = 0;
+        BlockerSteps blocker;
         for (int c = 0; c < C; ++c) {
             EngineChannel& ch = e.channels[c];
             const bool quiet = kinds[c] == Call::Quiet;
@@ -226,31 +64,32 @@ struct BlockRenderer : LaneOps<W> {
                 // The same zeros and state the chains would give.
                 ChannelWork& w = e.work.channels[c];
                 for (int32_t k = 0; k < count8; ++k) {
-                    w.innerEven[kInnerRing + k] = 0.0f;
-                    w.innerOdd[kInnerRing + k] = 0.0f;
+                    w.innerEven[kInnerRing + ahead + k] = 0.0f;
+                    w.innerOdd[kInnerRing + ahead + k] = 0.0f;
                 }
                 if (!quiet)
                     ch.dcPrevIn = w.harmonicsOdd[count8 - 1];
                 ch.dcPrevOut = 0.0f;
             } else {
-                active[n++] = c;
-                bounds[c].innerPairs.fresh = kUnbounded;
+                blocker.add(e, c, count8, ahead);
+                (ahead > 0 ? bounds[c].innerPairs.ahead : bounds[c].innerPairs.fresh) = kUnbounded;
             }
         }
-        if (n == 2)
-            blockDcChains<2>(e, {active[0], active[1]}, count8);
-        else if (n == 1)
-            blockDcChains<1>(e, {active[0]}, count8);
+        return blocker;
     }
 
     // Every ring of the chain, paired with the run that extends it and how many
     // samples one frame pushes into it.
     template <class Visit>
-    static void eachRun(EngineChannel& ch, ChannelWork& w, Visit visit)
+    static void eachUpRun(EngineChannel& ch, ChannelWork& w, Visit visit)
     {
         visit(ch.outerStage.upHistory, w.outerUp, 1);
         visit(ch.middleStage.upHistory, w.middleUp, 2);
         visit(ch.innerStage.upHistory, w.innerUp, 4);
+    }
+    template <class Visit>
+    static void eachDownRun(EngineChannel& ch, ChannelWork& w, Visit visit)
+    {
         visit(ch.innerStage.evenHistory, w.innerEven, 4);
         visit(ch.innerStage.oddHistory, w.innerOdd, 4);
         visit(ch.middleStage.evenHistory, w.middleEven, 2);
@@ -259,14 +98,21 @@ struct BlockRenderer : LaneOps<W> {
         visit(ch.outerStage.oddHistory, w.outerOdd, 1);
         visit(ch.dryDelay, w.dry, 1);
     }
+    template <class Visit>
+    static void eachRun(EngineChannel& ch, ChannelWork& w, Visit visit)
+    {
+        eachUpRun(ch, w, visit);
+        eachDownRun(ch, w, visit);
+    }
 
-    // Reads the chunk's input, sanitised and clamped, into the dry run, and
-    // gains it into the outer stage's run. Returns the largest gained sample.
-    static float gainInput(Engine& e, int c, const float* in, int32_t frames, V& peakIn)
+    // Reads the chunk's input, sanitised and clamped, into the dry run after
+    // the `pending` frames of the chunks still to be mixed, and gains it into
+    // the outer stage's run. Returns the largest gained sample.
+    static float gainInput(Engine& e, int c, const float* in, int32_t frames, int32_t pending, const GlideRun& g,
+                           V& peakIn)
     {
         ChannelWork& w = e.work.channels[c];
-        const GlideRun& g = e.work.glide;
-        float* dry = w.dry + kDryRing;
+        float* dry = w.dry + kDryRing + pending;
         V largest = V{};
         for (int32_t i = 0; i < frames; i += W) {
             V x = O::loadUpTo(in + i, frames - i);
@@ -289,39 +135,63 @@ struct BlockRenderer : LaneOps<W> {
         return largestLane(gainedLargest);
     }
 
-    // Raises the chunk's gained input to 8x and generates the harmonics.
-    // Returns the largest |h| of the chunk's generator values.
-    static float upPath(Engine& e, int c, int32_t frames, const Coefficients& k, ChannelBounds& b)
+    // Raises the chunk's gained input to 8x, beside the blocker's steps.
+    static void raise(Engine& e, int c, int32_t frames, ChannelBounds& b, BlockerSteps& blocker)
     {
         EngineChannel& ch = e.channels[c];
         ChannelWork& w = e.work.channels[c];
-        const GlideRun& g = e.work.glide;
         double* wide = e.work.wide;
         F::template interpolate<128>(ch.outerStage.taps, w.outerUp + kOuterRing, frames, b.outerUp.window(),
-                                     w.middleUp + kInnerRing, wide);
+                                     w.middleUp + kInnerRing, wide, blocker);
         b.middleUp.fresh = stageBound(b.outerUp.window());
         F::template interpolate<48>(ch.middleStage.taps, w.middleUp + kInnerRing, 2 * frames, b.middleUp.window(),
-                                    w.innerUp + kInnerRing, wide);
+                                    w.innerUp + kInnerRing, wide, blocker);
         b.innerUp.fresh = stageBound(b.middleUp.window());
         // The inner stage's first outputs are its input from 24 pushes back; only
         // the second ones are formed.
-        F::template fir<48>(ch.innerStage.taps, w.innerUp + kInnerRing, 4 * frames, b.innerUp.window(), wide,
-                            [&](int32_t i, V acc, FirWay) { store(w.innerUpSecond + i, acc + acc); });
-        const float* evenSamples = w.innerUp + kInnerRing - 24;
+        F::template fir<48>(
+            ch.innerStage.taps, w.innerUp + kInnerRing, 4 * frames, b.innerUp.window(), wide,
+            [&](int32_t i, V acc, FirWay) { store(w.innerUpSecond + i, acc + acc); }, blocker);
+    }
+
+    // How often the blocker's steps are called, roughly, beside one chunk's
+    // up path and another's down path: every channel goes down, the full ones
+    // up; both paths take 128 + 2 x 48 + 4 x 48 taps, in 1 + 2 + 4 groups of
+    // outputs, per R W frames.
+    template <int C>
+    static int64_t stepCalls(int32_t upFrames, int32_t downFrames, const Call (&kinds)[C])
+    {
+        int64_t frames = 0;
+        for (int c = 0; c < C; ++c)
+            frames += int64_t(kinds[c] == Call::Full ? upFrames : 0) + downFrames;
+        if (F::kBackgroundBetweenTaps)
+            return frames * (128 + 2 * 48 + 4 * 48) / (R * W) / F::kBackgroundEvery;
+        return frames * (1 + 2 + 4) / (R * W);
+    }
+
+    // The generator on the chunk's 8x samples, once the blocker's state before
+    // the chunk is known. Returns the largest |h| of the chunk's values.
+    static float generateChunk(Engine& e, int c, int32_t frames, const Coefficients& k, Call kind, const GlideRun& g)
+    {
+        EngineChannel& ch = e.channels[c];
+        ChannelWork& w = e.work.channels[c];
         const int32_t count8 = 4 * frames;
+        if (kind == Call::Silent)
+            silence(w, count8);
+        if (kind != Call::Full)
+            return 0.0f;
+        const float* evenSamples = w.innerUp + kInnerRing - 24;
         if (resting(ch) && k.belowOne && largestMagnitude(evenSamples, count8) < kRestingSamples &&
             largestMagnitude(w.innerUpSecond, count8) < kRestingSamples) {
             // The blocker stays at rest through the chunk whatever the exact
             // values; only the last one carries over into its state.
             const int32_t last = count8 - 1;
-            w.harmonicsOdd[last] = generate(load(w.innerUpSecond + last), load(g.secondAmount8x + last),
-                                            load(g.thirdAmount8x + last), Coefficients{false, false, true})[0];
+            w.harmonicsOdd[last] = G::generate(load(w.innerUpSecond + last), load(g.secondAmount8x + last),
+                                               load(g.thirdAmount8x + last), Coefficients{false, false, true})[0];
             return 0.0f;
         }
-        const float largestEven =
-            generateRun(evenSamples, g.secondAmount8x, g.thirdAmount8x, k, count8, w.harmonicsEven);
-        const float largestOdd =
-            generateRun(w.innerUpSecond, g.secondAmount8x, g.thirdAmount8x, k, count8, w.harmonicsOdd);
+        const float largestEven = G::run(evenSamples, g.secondAmount8x, g.thirdAmount8x, k, count8, w.harmonicsEven);
+        const float largestOdd = G::run(w.innerUpSecond, g.secondAmount8x, g.thirdAmount8x, k, count8, w.harmonicsOdd);
         return largestEven > largestOdd ? largestEven : largestOdd;
     }
 
@@ -392,30 +262,29 @@ struct BlockRenderer : LaneOps<W> {
     // At the end of a quiet or silent call, the outputs the rings keep, and for
     // a quiet one the blocker's last input: the generator value of the last 8x
     // sample. Once per call, the filters' samples are measured where they lie.
-    static void quietTail(Engine& e, int c, int32_t frames, Call kind)
+    static void quietTail(Engine& e, int c, int32_t frames, Call kind, const GlideRun& g, BlockerSteps& blocker)
     {
         EngineChannel& ch = e.channels[c];
         ChannelWork& w = e.work.channels[c];
-        const GlideRun& g = e.work.glide;
         double* wide = e.work.wide;
         const int32_t outer = frames < kTailFrames ? frames : kTailFrames;
         const float* gained = w.outerUp + kOuterRing + (frames - outer);
         F::template interpolate<128>(ch.outerStage.taps, gained, outer,
                                      largestMagnitude(gained - 127, outer + 127),
-                                     w.middleUp + kInnerRing + 2 * (frames - outer), wide);
+                                     w.middleUp + kInnerRing + 2 * (frames - outer), wide, blocker);
         const int32_t middle = 2 * frames < kTailMiddle ? 2 * frames : kTailMiddle;
         const float* middleIn = w.middleUp + kInnerRing + (2 * frames - middle);
         F::template interpolate<48>(ch.middleStage.taps, middleIn, middle,
                                     largestMagnitude(middleIn - 47, middle + 47),
-                                    w.innerUp + kInnerRing + 2 * (2 * frames - middle), wide);
+                                    w.innerUp + kInnerRing + 2 * (2 * frames - middle), wide, blocker);
         if (kind == Call::Silent)
             return;
         const float* lastIn = w.innerUp + kInnerRing + 4 * frames - 1;
         V s = V{};
         F::template fir<48>(ch.innerStage.taps, lastIn, 1, largestMagnitude(lastIn - 47, 48), wide,
                             [&](int32_t, V acc, FirWay) { s = acc + acc; });
-        ch.dcPrevIn = generate(s, L::splat(g.secondAmount[frames - 1]), L::splat(g.thirdAmount[frames - 1]),
-                               Coefficients{false, false, true})[0];
+        ch.dcPrevIn = G::generate(s, L::splat(g.secondAmount[frames - 1]), L::splat(g.thirdAmount[frames - 1]),
+                                  Coefficients{false, false, true})[0];
     }
 
     // Whether a control is tiny somewhere in the chunk: a glide moves its value
@@ -428,22 +297,22 @@ struct BlockRenderer : LaneOps<W> {
 
     // Brings the blocked 8x samples down to the base rate, mixes them with the
     // delayed dry signal and writes the chunk's output.
-    static void back(Engine& e, int c, float* out, int32_t frames, ChannelBounds& b, V& peakOut)
+    static void back(Engine& e, int c, float* out, int32_t frames, ChannelBounds& b, const GlideRun& g,
+                     BlockerSteps& blocker, V& peakOut)
     {
         EngineChannel& ch = e.channels[c];
         ChannelWork& w = e.work.channels[c];
-        const GlideRun& g = e.work.glide;
         double* wide = e.work.wide;
         F::template decimate<48>(ch.innerStage.taps, w.innerEven + kInnerRing, w.innerOdd + kInnerRing, 4 * frames,
-                                 b.innerPairs.window(), w.middleDown, wide);
+                                 b.innerPairs.window(), w.middleDown, wide, blocker);
         b.middlePairs.fresh = stageBound(b.innerPairs.window());
         F::splitPairs(w.middleDown, 2 * frames, w.middleEven + kInnerRing, w.middleOdd + kInnerRing);
         F::template decimate<48>(ch.middleStage.taps, w.middleEven + kInnerRing, w.middleOdd + kInnerRing, 2 * frames,
-                                 b.middlePairs.window(), w.outerDown, wide);
+                                 b.middlePairs.window(), w.outerDown, wide, blocker);
         b.outerPairs.fresh = stageBound(b.middlePairs.window());
         F::splitPairs(w.outerDown, frames, w.outerEven + kOuterRing, w.outerOdd + kOuterRing);
         F::template decimate<128>(ch.outerStage.taps, w.outerEven + kOuterRing, w.outerOdd + kOuterRing, frames,
-                                  b.outerPairs.window(), w.harmonics, wide);
+                                  b.outerPairs.window(), w.harmonics, wide, blocker);
         const float largestHarmonics = stageBound(b.outerPairs.window());
 
         // The sample 164 pushes back of the dry line, for frame i.
@@ -492,11 +361,24 @@ struct BlockRenderer : LaneOps<W> {
         }
     }
 
-    // Each run's last ring-length samples move to its front for the next chunk.
-    static void slide(EngineChannel& ch, ChannelWork& w, int32_t frames)
+    // Each run's last ring-length samples move to its front for the next chunk,
+    // and with them what later chunks wrote after it already: `blocked` 8x
+    // pairs of the blocker's and `input` frames of the dry run's.
+    static void slideUp(EngineChannel& ch, ChannelWork& w, int32_t frames)
     {
-        eachRun(ch, w, [&](const auto& ring, float* run, int32_t rate) {
+        eachUpRun(ch, w, [&](const auto& ring, float* run, int32_t rate) {
             O::moveDown(run, run + rate * frames, static_cast<int32_t>(ring.kLength));
+        });
+    }
+    static void slideDown(EngineChannel& ch, ChannelWork& w, int32_t frames, int32_t blocked, int32_t input)
+    {
+        eachDownRun(ch, w, [&](const auto& ring, float* run, int32_t rate) {
+            int32_t kept = static_cast<int32_t>(ring.kLength);
+            if (run == w.innerEven || run == w.innerOdd)
+                kept += blocked;
+            else if (run == w.dry)
+                kept += input;
+            O::moveDown(run, run + rate * frames, kept);
         });
     }
 
@@ -507,6 +389,24 @@ struct BlockRenderer : LaneOps<W> {
             return static_cast<int32_t>(remaining);
         const uint32_t beforeLast = remaining - static_cast<uint32_t>(kTailFrames);
         return static_cast<int32_t>(beforeLast < kChunkFrames ? beforeLast : kChunkFrames);
+    }
+
+    // One chunk's glides, input and up path: the interpolators of a full call
+    // beside the blocker's steps of the chunk before, the tail of a quiet one.
+    template <int C>
+    static Coefficients up(Engine& e, const float* const* in, uint32_t from, int32_t frames, bool last,
+                           const EngineTargets& t, const Call (&kinds)[C], ChannelBounds* bounds, GlideRun& g,
+                           int32_t pending, BlockerSteps& blocker, V& peakIn)
+    {
+        const Coefficients k = Glides::glide(e, t, frames, g);
+        for (int c = 0; c < C; ++c) {
+            bounds[c].outerUp.fresh = gainInput(e, c, in[c] + from, frames, pending, g, peakIn);
+            if (kinds[c] == Call::Full)
+                raise(e, c, frames, bounds[c], blocker);
+            else if (last)
+                quietTail(e, c, frames, kinds[c], g, blocker);
+        }
+        return k;
     }
 
     template <int C>
@@ -522,29 +422,66 @@ struct BlockRenderer : LaneOps<W> {
             kinds[c] = callKind(e, c, in[c], frames, t, bounds[c]);
         }
 
+        // Three chunks in flight: the blocker's steps of one run beside the
+        // up path of the next and the down path and mix of the one before;
+        // then the generator runs on the next, which needs the blocker's state.
         V peakIn = V{}, peakOut = V{};
-        for (uint32_t done = 0; done < frames;) {
-            const int32_t f = chunkLength(frames - done);
-            const bool last = done + static_cast<uint32_t>(f) == frames;
-            const Coefficients k = Glides::glide(e, t, f);
-            float largestHarmonic[C];
-            for (int c = 0; c < C; ++c) {
-                bounds[c].outerUp.fresh = gainInput(e, c, in[c] + done, f, peakIn);
-                largestHarmonic[c] = 0.0f;
-                if (kinds[c] == Call::Full)
-                    largestHarmonic[c] = upPath(e, c, f, k, bounds[c]);
-                else if (kinds[c] == Call::Silent)
-                    silence(e.work.channels[c], 4 * f);
-                if (kinds[c] != Call::Full && last)
-                    quietTail(e, c, f, kinds[c]);
+        GlideRun* glides = e.work.glides;
+        struct Chunk {
+            uint32_t from;
+            int32_t frames; // 0: no such chunk
+            int slot;       // its glides
+        };
+        BlockerSteps none;
+        Chunk current = {0, chunkLength(frames), 0};
+        Chunk previous = {0, 0, 0};
+        int32_t pendingInput = current.frames, pendingBlocked = 0;
+        Coefficients k = up<C>(e, in, 0, current.frames, current.frames == static_cast<int32_t>(frames), t, kinds,
+                               bounds, glides[0], 0, none, peakIn);
+        float largestHarmonic[C];
+        for (int c = 0; c < C; ++c)
+            largestHarmonic[c] = generateChunk(e, c, current.frames, k, kinds[c], glides[0]);
+        for (;;) {
+            BlockerSteps blocker;
+            if (current.frames > 0) {
+                blocker = startBlocker<C>(e, largestHarmonic, kinds, 4 * current.frames, pendingBlocked, bounds);
+                pendingBlocked += 4 * current.frames;
             }
-            blockDc<C>(e, largestHarmonic, kinds, 4 * f, bounds);
-            for (int c = 0; c < C; ++c) {
-                back(e, c, out[c] + done, f, bounds[c], peakOut);
-                slide(e.channels[c], e.work.channels[c], f);
-                bounds[c].next(f);
+            const uint32_t end = current.from + static_cast<uint32_t>(current.frames);
+            const Chunk next = {end, current.frames > 0 && end < frames ? chunkLength(frames - end) : 0,
+                                (current.slot + 1) % 3};
+            blocker.pace(stepCalls(next.frames, previous.frames, kinds));
+            if (next.frames > 0) {
+                for (int c = 0; c < C; ++c) {
+                    slideUp(e.channels[c], e.work.channels[c], current.frames);
+                    bounds[c].nextUp(current.frames);
+                }
+                k = up<C>(e, in, next.from, next.frames, end + static_cast<uint32_t>(next.frames) == frames, t,
+                          kinds, bounds, glides[next.slot], pendingInput, blocker, peakIn);
+                pendingInput += next.frames;
+            } else if (current.frames > 0) {
+                for (int c = 0; c < C; ++c)
+                    slideUp(e.channels[c], e.work.channels[c], current.frames);
             }
-            done += static_cast<uint32_t>(f);
+            for (int c = 0; c < C && previous.frames > 0; ++c)
+                back(e, c, out[c] + previous.from, previous.frames, bounds[c], glides[previous.slot], blocker,
+                     peakOut);
+            blocker.finish(e);
+            if (previous.frames > 0) {
+                pendingBlocked -= 4 * previous.frames;
+                pendingInput -= previous.frames;
+                for (int c = 0; c < C; ++c) {
+                    slideDown(e.channels[c], e.work.channels[c], previous.frames, pendingBlocked, pendingInput);
+                    bounds[c].nextDown(previous.frames);
+                }
+            }
+            if (current.frames == 0)
+                break;
+            if (next.frames > 0)
+                for (int c = 0; c < C; ++c)
+                    largestHarmonic[c] = generateChunk(e, c, next.frames, k, kinds[c], glides[next.slot]);
+            previous = current;
+            current = next;
         }
 
         for (int c = 0; c < C; ++c)

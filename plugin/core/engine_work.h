@@ -35,8 +35,10 @@ struct ChannelWork {
     float innerUpSecond[4 * kChunkFrames + kLanePad]; // the inner stage's odd 8x outputs
     float harmonicsEven[4 * kChunkFrames + kLanePad]; // generator values, even 8x samples
     float harmonicsOdd[4 * kChunkFrames + kLanePad];  // generator values, odd 8x samples
-    float innerEven[historyRun(kInnerRing, 4)]; // DC blocker output, even 8x samples
-    float innerOdd[historyRun(kInnerRing, 4)];  // DC blocker output, odd 8x samples
+    // DC blocker output, even and odd 8x samples, with room for the next
+    // chunk's while this one is brought down.
+    float innerEven[historyRun(kInnerRing, 4) + 4 * kChunkFrames];
+    float innerOdd[historyRun(kInnerRing, 4) + 4 * kChunkFrames];
     float middleDown[4 * kChunkFrames + kLanePad]; // the inner stage's 4x output
     float middleEven[historyRun(kInnerRing, 2)];
     float middleOdd[historyRun(kInnerRing, 2)];
@@ -44,7 +46,9 @@ struct ChannelWork {
     float outerEven[historyRun(kOuterRing, 1)];
     float outerOdd[historyRun(kOuterRing, 1)];
     float harmonics[kChunkFrames + kLanePad]; // the channel's result at the base rate
-    float dry[historyRun(kDryRing, 1)];        // sanitised input
+    // Sanitised input, with room for the next two chunks' while this one is
+    // mixed.
+    float dry[historyRun(kDryRing, 1) + 2 * kChunkFrames];
 };
 
 // The nine smoothed controls, frame by frame through one chunk.
@@ -69,7 +73,8 @@ constexpr uint32_t kWideRun = 48 + 4 * kChunkFrames + kLanePad;
 
 struct EngineWork {
     ChannelWork channels[2];
-    GlideRun glide;
+    // One chunk's glides are mixed while a later chunk's are formed.
+    GlideRun glides[3];
     double wide[kWideRun];
 };
 
