@@ -23,11 +23,14 @@ struct RunBound {
     }
 };
 
-// A bound on a stage's outputs from the bound on its inputs (kStageGain),
-// with room for subnormal products: each rounds by at most 2^-150.
+// Room in a bound for subnormal products: each rounds by at most 2^-150, and
+// no output takes more than 128 of them.
+constexpr float kProductSlack = 0x1p-140f;
+
+// A bound on a stage's outputs from the bound on its inputs (kStageGain).
 VK_LANE_INLINE float stageBound(float inputs)
 {
-    return inputs == 0.0f ? 0.0f : tinyAdd(tinyMul(inputs, kStageGain), 0x1p-140f);
+    return inputs == 0.0f ? 0.0f : tinyAdd(tinyMul(inputs, kStageGain), kProductSlack);
 }
 
 // No bound is kept on the blocker's outputs: they are 0 or at least 1e-25, on

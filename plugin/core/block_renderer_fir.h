@@ -48,7 +48,6 @@ struct Filters : LaneOps<W> {
     using T = TinyOps<W>;
     using L = typename O::L;
     using typename O::V;
-    using typename O::Vd;
     using O::load;
     using O::store;
 

@@ -37,25 +37,26 @@ struct Glides {
         return (s != 0.0f || target != 0.0f) && std::fabs(s) < kTinyControl && std::fabs(target) < kTinyControl;
     }
 
+    // The nine controls in one order: the engine's value, its target and its run.
+    static constexpr float Engine::*const kValues[9] = {
+        &Engine::inputGain, &Engine::secondAmount, &Engine::thirdAmount,
+        &Engine::outputGain, &Engine::polarity, &Engine::mix,
+        &Engine::effectAmount, &Engine::outputHarmonicsOnly, &Engine::soloHarmonics};
+    static constexpr float EngineTargets::*const kTargets[9] = {
+        &EngineTargets::inputGain, &EngineTargets::secondAmount, &EngineTargets::thirdAmount,
+        &EngineTargets::outputGain, &EngineTargets::polarity, &EngineTargets::mix,
+        &EngineTargets::effectAmount, &EngineTargets::outputHarmonicsOnly, &EngineTargets::soloHarmonics};
+    static constexpr float (GlideRun::*const kRuns[9])[kChunkFrames + kLanePad] = {
+        &GlideRun::inputGain, &GlideRun::secondAmount, &GlideRun::thirdAmount,
+        &GlideRun::outputGain, &GlideRun::polarity, &GlideRun::mix,
+        &GlideRun::effectAmount, &GlideRun::outputHarmonicsOnly, &GlideRun::soloHarmonics};
+
     static float tinyStep(float s, float target, float k) { return tinyAdd(tinyMul(tinySub(target, s), k), s); }
 
     // Into g; also keeps the generator's two coefficients for each 8x sample
     // of one phase, four per frame.
     static Coefficients glide(Engine& e, const EngineTargets& t, int32_t frames, GlideRun& g)
     {
-        static constexpr float Engine::*const kValues[9] = {
-            &Engine::inputGain, &Engine::secondAmount, &Engine::thirdAmount,
-            &Engine::outputGain, &Engine::polarity, &Engine::mix,
-            &Engine::effectAmount, &Engine::outputHarmonicsOnly, &Engine::soloHarmonics};
-        static constexpr float EngineTargets::*const kTargets[9] = {
-            &EngineTargets::inputGain, &EngineTargets::secondAmount, &EngineTargets::thirdAmount,
-            &EngineTargets::outputGain, &EngineTargets::polarity, &EngineTargets::mix,
-            &EngineTargets::effectAmount, &EngineTargets::outputHarmonicsOnly, &EngineTargets::soloHarmonics};
-        static constexpr float (GlideRun::*const kRuns[9])[kChunkFrames + kLanePad] = {
-            &GlideRun::inputGain, &GlideRun::secondAmount, &GlideRun::thirdAmount,
-            &GlideRun::outputGain, &GlideRun::polarity, &GlideRun::mix,
-            &GlideRun::effectAmount, &GlideRun::outputHarmonicsOnly, &GlideRun::soloHarmonics};
-
         Step steps[9];
         bool tinySteps = false, stillOnes = false;
         for (int j = 0; j < 9; ++j) {
@@ -92,7 +93,7 @@ struct Glides {
             if (steps[1] != Step::Still && steps[2] != Step::Still)
                 return k;
         } else {
-            tinyGlide(e, t, steps, kValues, kTargets, kRuns, frames, g);
+            tinyGlide(e, t, steps, frames, g);
         }
         Coefficients k;
         for (int32_t i = 0; i < frames; ++i)
@@ -154,15 +155,13 @@ struct Glides {
 
     // Some control is tiny and moving: it steps in double, the others in
     // float, one frame after another.
-    template <class Values, class Targets, class Runs>
-    static void tinyGlide(Engine& e, const EngineTargets& t, const Step (&steps)[9], const Values& values,
-                          const Targets& targets, const Runs& runs, int32_t frames, GlideRun& g)
+    static void tinyGlide(Engine& e, const EngineTargets& t, const Step (&steps)[9], int32_t frames, GlideRun& g)
     {
         const float k = e.smoothCoeff;
         float s[9], target[9];
         for (int j = 0; j < 9; ++j) {
-            s[j] = e.*values[j];
-            target[j] = t.*targets[j];
+            s[j] = e.*kValues[j];
+            target[j] = t.*kTargets[j];
         }
         for (int32_t i = 0; i < frames; ++i) {
             for (int j = 0; j < 9; ++j) {
@@ -170,11 +169,11 @@ struct Glides {
                     s[j] = (target[j] - s[j]) * k + s[j];
                 else if (steps[j] == Step::Tiny)
                     s[j] = tinyStep(s[j], target[j], k);
-                (g.*runs[j])[i] = s[j];
+                (g.*kRuns[j])[i] = s[j];
             }
         }
         for (int j = 0; j < 9; ++j)
-            e.*values[j] = s[j];
+            e.*kValues[j] = s[j];
     }
 
     static bool bitsEqual(float a, float b)

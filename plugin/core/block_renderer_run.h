@@ -196,7 +196,6 @@ struct BlockRenderer : LaneOps<W> {
     }
 
     static constexpr float kSilentSamples = 0x1p-76f;
-    static constexpr double kChainSlack = 0x1p-140;
 
     // What a whole call of one channel needs of its up path, decided before it
     // runs from bounds on the rings it starts from and on its input. Each
@@ -222,11 +221,11 @@ struct BlockRenderer : LaneOps<W> {
         const double gain = bigger(std::fabs(e.inputGain), std::fabs(t.inputGain)) *
                             bigger(std::fabs(e.polarity), std::fabs(t.polarity));
         // The sanitised input is finite and within +-16; what is not finite gives 0.
-        double bound = static_cast<double>(largestFinite(in, frames)) * gain * (1.0 + 0x1p-20) + kChainSlack;
+        double bound = static_cast<double>(largestFinite(in, frames)) * gain * (1.0 + 0x1p-20) + kProductSlack;
         bound = bigger(bound, b.outerUp.history);
-        bound = bigger(kStageGain * bound + kChainSlack, b.middleUp.history);
-        bound = bigger(kStageGain * bound + kChainSlack, b.innerUp.history);
-        bound = kStageGain * bound + kChainSlack;
+        bound = bigger(kStageGain * bound + kProductSlack, b.middleUp.history);
+        bound = bigger(kStageGain * bound + kProductSlack, b.innerUp.history);
+        bound = kStageGain * bound + kProductSlack;
         if (bound < kSilentSamples && !std::signbit(e.secondAmount) && !std::signbit(t.secondAmount))
             return Call::Silent;
         return bound < kRestingSamples && resting(e.channels[c]) ? Call::Quiet : Call::Full;
