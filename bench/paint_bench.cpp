@@ -65,15 +65,6 @@ void runInTurns(std::vector<Job*> jobs)
 
 RECT wholePanel(int width, int height) { return {0, 0, width, height}; }
 
-RECT bothMeters(int width, int height)
-{
-    const RECT input = vk::meterArea(0, width, height);
-    const RECT output = vk::meterArea(1, width, height);
-    RECT both;
-    UnionRect(&both, &input, &output);
-    return both;
-}
-
 // The paints of one size: the whole panel, the meters alone, and the floor's
 // two steps on a bitmap and a world scale made as the paint makes them.
 class SizeJobs {
@@ -85,13 +76,13 @@ public:
         GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, &bitmap);
         GdipGetImageGraphicsContext(bitmap, &graphics);
         GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
-        GdipScaleWorldTransform(graphics, static_cast<float>(width) / 880.0f, static_cast<float>(height) / 520.0f,
-                                MatrixOrderPrepend);
+        const vk::PanelScale scale = vk::panelScale(width, height);
+        GdipScaleWorldTransform(graphics, scale.x, scale.y, MatrixOrderPrepend);
         full.step = [&window, this, width, height] {
             vk::paintPanel(window, surface.dc(), width, height, wholePanel(width, height));
         };
         meters.step = [&window, this, width, height] {
-            vk::paintPanel(window, surface.dc(), width, height, bothMeters(width, height));
+            vk::paintPanel(window, surface.dc(), width, height, vk::metersBox(width, height));
         };
         fill.step = [this] {
             const PointF top(0.0f, 0.0f);

@@ -40,9 +40,6 @@ public:
     // The size the host last learnt of: what getSize handed out, what the
     // host gave with onSize, or what attached asked it for.
     Steinberg::ViewRect reportedSize;
-
-    static constexpr float kMinContentScale = 0.5f;
-    static constexpr float kMaxContentScale = 4.0f;
 };
 
 } // namespace vk

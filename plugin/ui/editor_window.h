@@ -16,6 +16,9 @@ namespace vk {
 // The panel's size in logical units; the window is this size times the content scale.
 constexpr int32_t kEditorWidth = 880;
 constexpr int32_t kEditorHeight = 520;
+// The content scales a host may set.
+constexpr float kMinContentScale = 0.5f;
+constexpr float kMaxContentScale = 4.0f;
 
 // Control indexes: 0 to 3 the knobs from the left, 4 the mix slider.
 constexpr int32_t kNoControl = -1;

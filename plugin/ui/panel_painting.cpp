@@ -28,8 +28,6 @@ constexpr float kMeterLeft = -4.5f;
 constexpr float kMeterRight = 185.5f;
 constexpr float kMeterTop = 24.5f;
 constexpr float kMeterBottom = 141.5f;
-// The smallest content scale.
-constexpr float kSmallestScale = 0.5f;
 
 float plainValue(const EditorWindow& window, uint32_t id)
 {
@@ -163,17 +161,6 @@ void drawFooter(const Painter& painter)
     drawText(painter, L"1.0.0", RectF(740.0f, 491.0f, 74.0f, 12.0f), 8.0f, kDimColour, false);
 }
 
-// The smallest rectangle that holds both meters; empty where they have no
-// area of their own.
-RECT metersBox(LONG width, LONG height)
-{
-    const RECT input = meterArea(0, width, height);
-    const RECT output = meterArea(1, width, height);
-    RECT box = {0, 0, 0, 0};
-    UnionRect(&box, &input, &output);
-    return box;
-}
-
 // Whether the rectangle lies within both meters' box, where a paint draws
 // nothing but the background and the meters.
 bool withinMeters(const RECT& rect, LONG width, LONG height)
@@ -188,7 +175,7 @@ bool withinMeters(const RECT& rect, LONG width, LONG height)
 RECT meterArea(int meter, LONG width, LONG height)
 {
     const PanelScale scale = panelScale(width, height);
-    if (!(scale.x >= kSmallestScale && scale.y >= kSmallestScale))
+    if (!(scale.x >= kMinContentScale && scale.y >= kMinContentScale))
         return {0, 0, 0, 0};
     // One pixel more on every side for the antialiased edges.
     const float x0 = kMeterFaceX[meter];
@@ -196,6 +183,15 @@ RECT meterArea(int meter, LONG width, LONG height)
             static_cast<LONG>(std::floor(kMeterTop * scale.y)) - 1,
             static_cast<LONG>(std::ceil((x0 + kMeterRight) * scale.x)) + 1,
             static_cast<LONG>(std::ceil(kMeterBottom * scale.y)) + 1};
+}
+
+RECT metersBox(LONG width, LONG height)
+{
+    const RECT input = meterArea(0, width, height);
+    const RECT output = meterArea(1, width, height);
+    RECT box = {0, 0, 0, 0};
+    UnionRect(&box, &input, &output);
+    return box;
 }
 
 void paintPanel(const EditorWindow& window, HDC dc, LONG width, LONG height, const RECT& area)

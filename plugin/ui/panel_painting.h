@@ -20,5 +20,7 @@ void paintPanel(const EditorWindow& window, HDC dc, LONG width, LONG height, con
 // is drawn smaller than at the smallest content scale: there a meter's edge
 // may share pixels with its neighbours.
 RECT meterArea(int meter, LONG width, LONG height);
+// The smallest rectangle that holds both meters' areas; empty with them.
+RECT metersBox(LONG width, LONG height);
 
 } // namespace vk

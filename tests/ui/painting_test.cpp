@@ -624,10 +624,8 @@ TEST_F(PaintingTest, MetersAlonePaintExactlyThePixelsOfAFullPaint)
         const int width = static_cast<int>(880.0f * scale);
         const int height = static_cast<int>(520.0f * scale);
         const RECT input = vk::meterArea(0, width, height);
-        const RECT output = vk::meterArea(1, width, height);
         ASSERT_FALSE(IsRectEmpty(&input));
-        RECT meters;
-        UnionRect(&meters, &input, &output);
+        const RECT meters = vk::metersBox(width, height);
         const std::vector<uint32_t> full = paintArea(*window, width, height, {0, 0, width, height}, kMarker);
         const std::vector<uint32_t> part = paintArea(*window, width, height, meters, kMarker);
         ASSERT_EQ(full.size(), static_cast<size_t>(width) * static_cast<size_t>(height));

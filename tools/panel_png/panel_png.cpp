@@ -107,8 +107,8 @@ int wmain(int argc, wchar_t** argv)
     auto* view = new vk::Editor(controller);
     if (view->setContentScaleFactor(scale) != Steinberg::kResultOk) {
         std::fprintf(stderr, "scale out of range: --scale takes %g to %g\n",
-                     static_cast<double>(vk::Editor::kMinContentScale),
-                     static_cast<double>(vk::Editor::kMaxContentScale));
+                     static_cast<double>(vk::kMinContentScale),
+                     static_cast<double>(vk::kMaxContentScale));
         return 2;
     }
     const HWND parent = createHostWindow(static_cast<int>(880.0f * scale), static_cast<int>(520.0f * scale));
