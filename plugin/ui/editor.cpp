@@ -87,11 +87,17 @@ tresult PLUGIN_API Editor::attached(void* parent, FIDString type)
         return kResultFalse;
     const tresult result = CPluginView::attached(parent, type);
     // A host that scaled the view before it had a frame made its window at the
-    // size getSize gave it then, and asks no more: tell it the size now.
+    // size getSize gave it then, and asks no more: ask it for the scaled size.
+    // Until its onSize arrives the view has the host's size, since hosts
+    // compare getSize with a request and grant only what differs.
     if (plugFrame && !sameRect(rect, reportedSize)) {
-        reportedSize = rect;
         ViewRect wanted = rect;
+        rect = reportedSize;
         plugFrame->resizeView(static_cast<IPlugView*>(this), &wanted);
+        // A host that refused keeps its size: the panel stretches into it
+        // rather than being cut off.
+        if (window && !sameRect(rect, wanted))
+            EditorWindow::resize(window, rect.right - rect.left, rect.bottom - rect.top, contentScale);
     }
     return result;
 }

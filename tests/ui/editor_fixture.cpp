@@ -55,13 +55,51 @@ HWND createParentWindow()
     return hwnd;
 }
 
+namespace {
+
+bool operator!=(const ViewRect& a, const ViewRect& b)
+{
+    return a.left != b.left || a.top != b.top || a.right != b.right || a.bottom != b.bottom;
+}
+
+} // namespace
+
 tresult PLUGIN_API RecordingFrame::resizeView(IPlugView* view, ViewRect* newSize)
 {
     views.push_back(view);
     rects.push_back(newSize ? *newSize : ViewRect(-1, -1, -1, -1));
-    if (answers && view && newSize)
+    if (!view || !newSize)
+        return kInvalidArgument;
+    switch (answer) {
+    case HostAnswer::kLater:
+        return kResultOk;
+    case HostAnswer::kRefuses:
+        return kResultFalse;
+    case HostAnswer::kOnSize:
         return view->onSize(newSize);
-    return kResultOk;
+    case HostAnswer::kLikeSdkHost:
+        break;
+    }
+    if (resizing)
+        return kResultFalse;
+    ViewRect now;
+    if (view->getSize(&now) != kResultOk)
+        return kInternalError;
+    if (!(now != *newSize))
+        return kResultTrue;
+    resizing = true;
+    // The window's size handler, with the client size it now has.
+    ViewRect client(0, 0, newSize->right - newSize->left, newSize->bottom - newSize->top);
+    windowSizes.push_back(client);
+    ViewRect seen;
+    if (view->getSize(&seen) == kResultOk && client != seen)
+        view->onSize(&client);
+    resizing = false;
+    if (view->getSize(&now) != kResultOk)
+        return kInternalError;
+    if (now != *newSize)
+        view->onSize(newSize);
+    return kResultTrue;
 }
 
 tresult PLUGIN_API RecordingFrame::queryInterface(const TUID iid, void** obj)

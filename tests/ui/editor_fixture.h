@@ -16,8 +16,19 @@
 
 namespace editor_test {
 
-// The host's frame: records each resizeView request; with `answers` set it
-// grants each one with the view's onSize, as a host does, else does nothing.
+// How a host's frame answers a resizeView request.
+enum class HostAnswer {
+    kLater,   // answers kResultOk and nothing else, for now
+    kRefuses, // answers kResultFalse and keeps its size
+    kOnSize,  // grants every request with the view's onSize
+    // As the SDK's sample editor host: nothing when getSize already equals the
+    // request; else it resizes its window, whose size handler calls onSize
+    // when getSize differs from the new size, then calls onSize with the
+    // request if getSize still differs. A request made meanwhile is refused.
+    kLikeSdkHost,
+};
+
+// The host's frame: records each resizeView request and answers it as told.
 class RecordingFrame : public Steinberg::IPlugFrame {
 public:
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
@@ -28,7 +39,12 @@ public:
     std::vector<Steinberg::IPlugView*> views;
     std::vector<Steinberg::ViewRect> rects;
     Steinberg::uint32 refs = 1;
-    bool answers = false;
+    HostAnswer answer = HostAnswer::kLater;
+    // The host's own window resizes: what the kLikeSdkHost frame gave its window.
+    std::vector<Steinberg::ViewRect> windowSizes;
+
+private:
+    bool resizing = false;
 };
 
 // What a window has waiting to be painted.

@@ -12,6 +12,7 @@
 using namespace Steinberg;
 using editor_test::EditorFixture;
 using editor_test::editorClassRegistered;
+using editor_test::HostAnswer;
 using editor_test::RecordingFrame;
 
 namespace {
@@ -418,22 +419,26 @@ TEST_F(EditorViewTest, WithAFrameTheScaleAsksTheHostToResize)
 TEST_F(EditorViewTest, AHostThatScalesBeforeItHasAFrameIsAskedForTheScaledSizeAtAttach)
 {
     // A host asks the size, makes its window, scales the view, sets its frame
-    // and attaches; the frame grants what it is asked with onSize.
+    // and attaches; the frame grants what it is asked.
     struct Case {
         const char* what;
+        HostAnswer answer;
         bool sizeAskedAfterScale;
         bool scaledAfterAttach;
         size_t requests;
     };
     const Case cases[] = {
-        {"the size asked before the scale only", false, false, 1},
-        {"the size asked again after the scale", true, false, 0},
-        {"the scale set after attaching", false, true, 1},
+        {"onSize: the size asked before the scale only", HostAnswer::kOnSize, false, false, 1},
+        {"onSize: the size asked again after the scale", HostAnswer::kOnSize, true, false, 0},
+        {"onSize: the scale set after attaching", HostAnswer::kOnSize, false, true, 1},
+        {"SDK host: the size asked before the scale only", HostAnswer::kLikeSdkHost, false, false, 1},
+        {"SDK host: the size asked again after the scale", HostAnswer::kLikeSdkHost, true, false, 0},
+        {"SDK host: the scale set after attaching", HostAnswer::kLikeSdkHost, false, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RecordingFrame frame;
-        frame.answers = true;
+        frame.answer = c.answer;
         vk::Editor* editor = makeView();
         ViewRect size;
         ASSERT_EQ(editor->getSize(&size), kResultOk);
@@ -456,10 +461,18 @@ TEST_F(EditorViewTest, AHostThatScalesBeforeItHasAFrameIsAskedForTheScaledSizeAt
             EXPECT_TRUE(sameRect(frame.rects[0], 0, 0, 1320, 780));
             EXPECT_EQ(frame.views[0], static_cast<IPlugView*>(editor));
         }
+        if (c.answer == HostAnswer::kLikeSdkHost) {
+            ASSERT_EQ(frame.windowSizes.size(), c.requests) << "the host resized its own window";
+            if (c.requests) {
+                EXPECT_TRUE(sameRect(frame.windowSizes[0], 0, 0, 1320, 780));
+            }
+        }
         const SIZE client = clientSize(editor->window->hwnd);
         EXPECT_EQ(client.cx, 1320);
         EXPECT_EQ(client.cy, 780);
         EXPECT_EQ(editor->window->contentScale, 1.5f);
+        editor->getSize(&size);
+        EXPECT_TRUE(sameRect(size, 0, 0, 1320, 780));
 
         // The host knows the size now: attaching again asks nothing more.
         editor->removed();
@@ -476,6 +489,47 @@ TEST_F(EditorViewTest, AHostThatScalesBeforeItHasAFrameIsAskedForTheScaledSizeAt
     ASSERT_EQ(frameless->setContentScaleFactor(1.5f), kResultOk);
     ASSERT_EQ(frameless->attached(parent, kPlatformTypeHWND), kResultOk);
     EXPECT_EQ(clientSize(frameless->window->hwnd).cx, 1320);
+}
+
+TEST_F(EditorViewTest, AHostThatDoesNotGrantTheScaledSizeAtAttachGetsThePanelStretchedIntoItsOwn)
+{
+    for (const HostAnswer answer : {HostAnswer::kRefuses, HostAnswer::kLater}) {
+        SCOPED_TRACE(answer == HostAnswer::kRefuses ? "refused" : "not answered yet");
+        RecordingFrame frame;
+        frame.answer = answer;
+        vk::Editor* editor = makeView();
+        ViewRect size;
+        editor->getSize(&size);
+        ASSERT_EQ(editor->setContentScaleFactor(1.5f), kResultOk);
+        editor->setFrame(&frame);
+        ASSERT_EQ(editor->attached(parent, kPlatformTypeHWND), kResultOk);
+        ASSERT_EQ(frame.rects.size(), 1u);
+        EXPECT_TRUE(sameRect(frame.rects[0], 0, 0, 1320, 780));
+
+        // The window has the host's size, and the view says so.
+        const HWND child = editor->window->hwnd;
+        EXPECT_EQ(clientSize(child).cx, 880);
+        EXPECT_EQ(clientSize(child).cy, 520);
+        editor->getSize(&size);
+        EXPECT_TRUE(sameRect(size, 0, 0, 880, 520));
+        EXPECT_EQ(editor->contentScale, 1.5f);
+        // Input follows the stretched paint: the second knob is where it is drawn.
+        SendMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(343, 265));
+        EXPECT_EQ(editor->window->dragControl, 1);
+        SendMessageW(child, WM_LBUTTONUP, 0, MAKELPARAM(343, 265));
+
+        // No request loop: attaching again asks nothing.
+        editor->removed();
+        ASSERT_EQ(editor->attached(parent, kPlatformTypeHWND), kResultOk);
+        EXPECT_EQ(frame.rects.size(), 1u);
+
+        // A host that grants later still gets the whole panel.
+        ViewRect granted(0, 0, 1320, 780);
+        ASSERT_EQ(editor->onSize(&granted), kResultOk);
+        EXPECT_EQ(clientSize(editor->window->hwnd).cx, 1320);
+        editor->removed();
+        editor->setFrame(nullptr);
+    }
 }
 
 TEST_F(EditorViewTest, OnSizeTakesTheRectangleUnchanged)

@@ -210,10 +210,11 @@ TEST_F(EditorWindowTest, TheMeterTimerTicksOnItsOwn)
 {
     ASSERT_NE(open(), nullptr);
     deliverMeters(0.5, 0.25);
-    // Pump real messages until the timer has ticked once.
+    // Pump real messages until the timer has ticked once. A busy machine may
+    // delay the tick a long way; the bound only catches a timer that never fires.
     const DWORD start = GetTickCount();
     MSG message;
-    while (window->inputMeter == 0.0f && GetTickCount() - start < 2000) {
+    while (window->inputMeter == 0.0f && GetTickCount() - start < 60000) {
         if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&message);
         else

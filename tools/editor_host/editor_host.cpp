@@ -2,6 +2,8 @@
 // its controller, opens the "editor" view in a top-level window sized to it and
 // runs until that window is closed.
 //   editor_host MODULE [CONTENT_SCALE]
+// It calls the view in the order of the SDK's sample editor host, and answers
+// resizeView as that host does: only with what differs from getSize.
 // The view interfaces come from the SDK library.
 #include <windows.h>
 #include <shellapi.h>
@@ -32,19 +34,37 @@ SIZE outerSize(const ViewRect& r)
     return {outer.right - outer.left, outer.bottom - outer.top};
 }
 
-// The host's frame: a resize request from the view resizes the window and
-// answers with onSize.
+bool sameRect(const ViewRect& a, const ViewRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The host's frame: a request equal to the view's size is granted as it
+// stands; any other resizes the window, whose WM_SIZE tells the view, and
+// the view is told the request itself if it still has another size.
 class Frame : public IPlugFrame {
 public:
     HWND hwnd = nullptr;
+    bool resizing = false;
 
     tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
     {
         if (!view || !newSize)
             return kInvalidArgument;
+        if (resizing)
+            return kResultFalse;
+        ViewRect now;
+        if (view->getSize(&now) != kResultOk)
+            return kInternalError;
+        if (sameRect(now, *newSize))
+            return kResultTrue;
+        resizing = true;
         const SIZE outer = outerSize(*newSize);
         SetWindowPos(hwnd, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        return view->onSize(newSize);
+        resizing = false;
+        if (view->getSize(&now) == kResultOk && !sameRect(now, *newSize))
+            view->onSize(newSize);
+        return kResultTrue;
     }
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
     {
@@ -69,6 +89,15 @@ LRESULT CALLBACK frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             gView->removed();
         DestroyWindow(hwnd);
         return 0;
+    case WM_SIZE:
+        // The view learns the client size only when it differs from its own.
+        if (gView) {
+            ViewRect client(0, 0, LOWORD(lParam), HIWORD(lParam));
+            ViewRect now;
+            if (gView->getSize(&now) == kResultOk && !sameRect(now, client))
+                gView->onSize(&client);
+        }
+        return 0;
     case WM_SETFOCUS:
         if (gView)
             gView->onFocus(true);
@@ -85,6 +114,17 @@ int fail(const char* what)
 {
     std::fprintf(stderr, "editor_host: %s\n", what);
     return 1;
+}
+
+void setScale(IPlugView* view, float scale)
+{
+    IPlugViewContentScaleSupport* scaling = nullptr;
+    if (view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)) != kResultOk ||
+        !scaling)
+        return;
+    if (scaling->setContentScaleFactor(scale) != kResultOk)
+        std::fprintf(stderr, "editor_host: the view refused the scale %g\n", scale);
+    scaling->release();
 }
 
 using InitDllProc = bool (*)();
@@ -125,16 +165,7 @@ int run(const wchar_t* modulePath, float scale)
     } else if (!(gView = controller->createView(Vst::ViewType::kEditor))) {
         result = fail("the controller made no \"editor\" view");
     } else {
-        if (scale != 1.0f) {
-            IPlugViewContentScaleSupport* scaling = nullptr;
-            if (gView->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)) ==
-                    kResultOk &&
-                scaling) {
-                if (scaling->setContentScaleFactor(scale) != kResultOk)
-                    std::fprintf(stderr, "editor_host: the view refused the scale %g\n", scale);
-                scaling->release();
-            }
-        }
+        // The size first, then the window, then the scale, then the frame.
         ViewRect size;
         gView->getSize(&size);
         WNDCLASSW windowClass = {};
@@ -152,6 +183,8 @@ int run(const wchar_t* modulePath, float scale)
         if (!frame.hwnd) {
             result = fail("cannot create the host window");
         } else {
+            if (scale != 1.0f)
+                setScale(gView, scale);
             gView->setFrame(&frame);
             if (gView->attached(frame.hwnd, kPlatformTypeHWND) != kResultOk) {
                 result = fail("the view refused to attach");
