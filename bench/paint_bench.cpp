@@ -1,15 +1,17 @@
-// Times the editor's paints and counts its repaints, printing one JSON line.
-// - A full paint of the panel and a paint of the two meters alone, through the
-//   off-screen path at scale 1 (880 by 520) and scale 2 (1760 by 1040), into a
-//   memory DC: milliseconds per paint.
-// - Beside them, the cost of two steps that every full paint takes whatever it
-//   draws: one fill of the whole bitmap with the background's gradient, and
-//   the copy of the bitmap to the DC. They show how much of a paint is GDI+'s
-//   own floor.
-// - An open editor in a window of its own, with no audio: its paints per
-//   second from 5 to 10 s after its meters fell from full scale, and the
-//   process's share of one CPU over that time; then its paints per second
-//   while the meters move at every tick. Needs a display.
+// Times the editor's paints and measures an open editor, printing one JSON line.
+// At scale 1 (880 by 520) and scale 2 (1760 by 1040), into a memory DC, in
+// milliseconds per paint:
+// - direct: the panel drawn afresh, every layer, and copied with GDI+: the
+//   paint before any layer was kept, the reference of every ratio;
+// - first: the first paint at a new size, which draws the still layers;
+// - cached_full: the whole panel painted over still layers that exist;
+// - meters: both meters after a meter change; knob: one knob's value change;
+// - copy_gdiplus and copy_bitblt: the whole client area copied to the DC by a
+//   GDI+ DrawImage of a bitmap, and by GDI from the kept frame.
+// Then the editor opened in a window of its own, at both scales: its paints per
+// second and the process's share of one CPU (GetProcessTimes) over 5 s, while
+// idle (after its meters came to rest), while the meters move at every tick and
+// while a knob is dragged by 60 mouse moves a second. Needs a display.
 // The timed jobs take turns for several rounds of a few paints each, and each
 // keeps its best round, so that a busy moment of the machine is not counted.
 #include <windows.h>
@@ -28,6 +30,8 @@
 #include "edit_bridge.h"
 #include "editor.h"
 #include "editor_window.h"
+#include "panel_layers.h"
+#include "panel_oracle.h"
 #include "panel_painting.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
@@ -40,6 +44,7 @@ constexpr int kRounds = 7;
 constexpr int kPaintsPerRound = 8;
 constexpr double kSettleSeconds = 5.0;
 constexpr double kCountSeconds = 5.0;
+constexpr double kMovesPerSecond = 60.0;
 
 // A timed step and the milliseconds of its best round, per call.
 struct Job {
@@ -47,7 +52,7 @@ struct Job {
     double bestMs;
 };
 
-void runInTurns(std::vector<Job*> jobs)
+void runInTurns(const std::vector<Job*>& jobs)
 {
     for (Job* job : jobs) {
         job->step(); // warm-up
@@ -63,57 +68,114 @@ void runInTurns(std::vector<Job*> jobs)
         }
 }
 
-RECT wholePanel(int width, int height) { return {0, 0, width, height}; }
+// The smallest rectangle holding what changed between two states, as a
+// window's paint gets it for the update region.
+RECT changedBox(const vk::PanelState& now, const vk::PanelState& before)
+{
+    RECT areas[vk::kMaxChangedAreas];
+    const int count = vk::changedArea(now, before, areas, vk::kMaxChangedAreas);
+    RECT box = {0, 0, now.width, now.height};
+    if (count != vk::kWholeArea) {
+        SetRectEmpty(&box);
+        for (int i = 0; i < count; ++i)
+            UnionRect(&box, &box, &areas[i]);
+    }
+    return box;
+}
 
-// The paints of one size: the whole panel, the meters alone, and the floor's
-// two steps on a bitmap and a world scale made as the paint makes them.
+// Paints of one change over kept layers of their own: from a state to the
+// other and back, each paint copying the box that holds what changed.
+class Alternation {
+public:
+    Alternation(const vk::PanelState& from, const vk::PanelState& to, HDC dc) : states{from, to}, dc(dc)
+    {
+        vk::paintPanelLayers(layers, from, dc, {0, 0, from.width, from.height});
+    }
+    ~Alternation() { vk::releasePanelLayers(layers); }
+    Alternation(const Alternation&) = delete;
+    Alternation& operator=(const Alternation&) = delete;
+
+    void step()
+    {
+        const vk::PanelState& next = states[1 - shown];
+        vk::paintPanelLayers(layers, next, dc, changedBox(next, states[shown]));
+        shown = 1 - shown;
+    }
+
+private:
+    const vk::PanelState states[2];
+    const HDC dc;
+    vk::PanelLayers layers = {};
+    int shown = 0;
+};
+
+// The paints of one size, in a state that every moving part shows.
 class SizeJobs {
 public:
-    SizeJobs(const vk::EditorWindow& window, int width, int height) : surface(width, height)
+    SizeJobs(const vk::EditorWindow& window, int width, int height)
+        : surface(width, height), frame(width, height), base(sizedState(window, width, height)),
+          metersChange(base, withMeters(base, 0.25f, 0.9f), surface.dc()),
+          knobChange(base, withValue(base, vk::kSecondHarmonic, 37.0f), surface.dc())
     {
-        using namespace Gdiplus;
-        using namespace Gdiplus::DllExports;
-        GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, &bitmap);
-        GdipGetImageGraphicsContext(bitmap, &graphics);
-        GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
-        const vk::PanelScale scale = vk::panelScale(width, height);
-        GdipScaleWorldTransform(graphics, scale.x, scale.y, MatrixOrderPrepend);
-        full.step = [&window, this, width, height] {
-            vk::paintPanel(window, surface.dc(), width, height, wholePanel(width, height));
+        const RECT whole = {0, 0, width, height};
+        direct.step = [this, &window, width, height] { oracle::paintPanelOracle(window, surface.dc(), width, height); };
+        first.step = [this, whole] {
+            vk::releasePanelLayers(layers);
+            vk::paintPanelLayers(layers, base, surface.dc(), whole);
         };
-        meters.step = [&window, this, width, height] {
-            vk::paintPanel(window, surface.dc(), width, height, vk::metersBox(width, height));
+        cachedFull.step = [this, whole] {
+            layers.frameKnown = false;
+            vk::paintPanelLayers(layers, base, surface.dc(), whole);
         };
-        fill.step = [this] {
-            const PointF top(0.0f, 0.0f);
-            const PointF bottom(0.0f, 520.0f);
-            GpLineGradient* brush = nullptr;
-            GdipCreateLineBrush(&top, &bottom, 0xFF222422, 0xFF40403B, WrapModeTile, &brush);
-            GdipFillRectangle(graphics, brush, 0.0f, 0.0f, 880.0f, 520.0f);
-            GdipDeleteBrush(brush);
-        };
-        copy.step = [this, width, height] {
-            GpGraphics* target = nullptr;
+        meters.step = [this] { metersChange.step(); };
+        knob.step = [this] { knobChange.step(); };
+        copyGdiplus.step = [this, width, height] {
+            using namespace Gdiplus::DllExports;
+            Gdiplus::GpBitmap* bitmap = nullptr;
+            GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, &bitmap);
+            Gdiplus::GpGraphics* target = nullptr;
             GdipCreateFromHDC(surface.dc(), &target);
-            GdipDrawImageRectRectI(target, bitmap, 0, 0, width, height, 0, 0, width, height, UnitPixel, nullptr,
-                                   nullptr, nullptr);
+            GdipDrawImageRectRectI(target, bitmap, 0, 0, width, height, 0, 0, width, height, Gdiplus::UnitPixel,
+                                   nullptr, nullptr, nullptr);
             GdipDeleteGraphics(target);
+            GdipDisposeImage(bitmap);
+        };
+        copyBitblt.step = [this, width, height] {
+            BitBlt(surface.dc(), 0, 0, width, height, frame.dc(), 0, 0, SRCCOPY);
         };
     }
-    ~SizeJobs()
-    {
-        Gdiplus::DllExports::GdipDeleteGraphics(graphics);
-        Gdiplus::DllExports::GdipDisposeImage(bitmap);
-    }
+    ~SizeJobs() { vk::releasePanelLayers(layers); }
     SizeJobs(const SizeJobs&) = delete;
     SizeJobs& operator=(const SizeJobs&) = delete;
 
-    Job full, meters, fill, copy;
+    Job direct, first, cachedFull, meters, knob, copyGdiplus, copyBitblt;
 
 private:
+    static vk::PanelState sizedState(const vk::EditorWindow& window, int width, int height)
+    {
+        vk::PanelState state = vk::panelState(window);
+        state.width = width;
+        state.height = height;
+        return state;
+    }
+    static vk::PanelState withMeters(vk::PanelState state, float input, float output)
+    {
+        state.meters[0] = vk::meterFace(input);
+        state.meters[1] = vk::meterFace(output);
+        return state;
+    }
+    static vk::PanelState withValue(vk::PanelState state, uint32_t id, float value)
+    {
+        state.values[id] = value;
+        return state;
+    }
+
     DibSurface surface;
-    Gdiplus::GpBitmap* bitmap = nullptr;
-    Gdiplus::GpGraphics* graphics = nullptr;
+    DibSurface frame;
+    const vk::PanelState base;
+    vk::PanelLayers layers = {};
+    Alternation metersChange;
+    Alternation knobChange;
 };
 
 // A peak reply from the processor, as the controller receives it.
@@ -127,88 +189,117 @@ void deliverMeters(vk::Controller* controller, double input, double output)
     message->release();
 }
 
-double processCpuSeconds()
-{
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto seconds = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
-    };
-    return seconds(kernel) + seconds(user);
-}
+// Paints per second and the process's share of one CPU over a stretch.
+struct Activity {
+    double paintsPerSecond;
+    double cpuPercent;
+};
 
-// Runs the thread's messages for a while, as a host's loop does, and counts
-// the editor window's paints; feed is called at each tick of the host
-// window's own timer.
+// Runs the thread's messages for a while, as a host's loop does, counting the
+// editor window's paints; feed is called every `interval` seconds (none at 0).
 template <typename Feed>
-int pumpMessages(HWND host, HWND editor, double seconds, Feed feed)
+Activity pumpMessages(HWND editor, double seconds, double interval, Feed feed)
 {
     int paints = 0;
-    const double end = benchSeconds() + seconds;
+    const double cpuStart = processCpuSeconds();
+    const double start = benchSeconds();
+    const double end = start + seconds;
+    double nextFeed = interval > 0.0 ? start : end;
     for (double now = benchSeconds(); now < end; now = benchSeconds()) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>((end - now) * 1000.0) + 1, QS_ALLINPUT);
+        if (now >= nextFeed) {
+            feed(now - start);
+            nextFeed += interval;
+        }
+        const double until = std::min(end, nextFeed);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::max(0.0, until - now) * 1000.0) + 1,
+                                  QS_ALLINPUT);
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_PAINT && message.hwnd == editor)
                 ++paints;
-            if (message.message == WM_TIMER && message.hwnd == host)
-                feed();
             DispatchMessageW(&message);
         }
     }
-    return paints;
+    const double elapsed = benchSeconds() - start;
+    return {paints / elapsed, (processCpuSeconds() - cpuStart) / elapsed * 100.0};
 }
 
 struct OpenEditorFigures {
-    double idlePaintsPerSecond;
-    double idleCpuPercent;
-    double movingPaintsPerSecond;
+    Activity idle;
+    Activity movingMeters;
+    Activity drag;
 };
 
-// The editor opened in a top-level window of the panel's size at scale 1.
-bool runOpenEditor(vk::Controller* controller, OpenEditorFigures& figures)
+// The editor opened at the scale in a top-level window of its size.
+bool runOpenEditor(vk::Controller* controller, float scale, OpenEditorFigures& figures)
 {
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = ghInst;
     windowClass.lpszClassName = L"VreskelPaintBenchHost";
     RegisterClassW(&windowClass);
-    const HWND host = CreateWindowExW(0, windowClass.lpszClassName, L"paint_bench", WS_POPUP | WS_VISIBLE, 0, 0,
-                                      vk::kEditorWidth, vk::kEditorHeight, nullptr, nullptr, ghInst, nullptr);
+    const int width = static_cast<int>(static_cast<float>(vk::kEditorWidth) * scale);
+    const int height = static_cast<int>(static_cast<float>(vk::kEditorHeight) * scale);
+    const HWND host = CreateWindowExW(0, windowClass.lpszClassName, L"paint_bench", WS_POPUP | WS_VISIBLE, 0, 0, width,
+                                      height, nullptr, nullptr, ghInst, nullptr);
     auto* view = new vk::Editor(controller);
-    if (!host || view->attached(host, Steinberg::kPlatformTypeHWND) != Steinberg::kResultOk) {
+    if (!host || view->setContentScaleFactor(scale) != Steinberg::kResultOk ||
+        view->attached(host, Steinberg::kPlatformTypeHWND) != Steinberg::kResultOk) {
         view->release();
         if (host)
             DestroyWindow(host);
         return false;
     }
     const HWND editor = view->window->hwnd;
+    auto nothing = [](double) {};
 
     // The audio has just stopped: both meters fall from full scale.
     deliverMeters(controller, 1.0, 1.0);
-    auto nothing = [] {};
-    pumpMessages(host, editor, kSettleSeconds, nothing);
-    const double cpuStart = processCpuSeconds();
-    const double wallStart = benchSeconds();
-    const int idlePaints = pumpMessages(host, editor, kCountSeconds, nothing);
-    figures.idleCpuPercent = (processCpuSeconds() - cpuStart) / (benchSeconds() - wallStart) * 100.0;
-    figures.idlePaintsPerSecond = idlePaints / kCountSeconds;
+    pumpMessages(editor, kSettleSeconds, 0.0, nothing);
+    figures.idle = pumpMessages(editor, kCountSeconds, 0.0, nothing);
 
     // Peaks that swing between -20 and 0 dB once a second, one at every tick.
-    SetTimer(host, 1, vk::kMeterTimerMs, nullptr);
-    const double feedStart = benchSeconds();
-    const int movingPaints = pumpMessages(host, editor, kCountSeconds, [&] {
-        const double dB = -10.0 + 10.0 * std::sin(6.283185307179586 * (benchSeconds() - feedStart));
+    figures.movingMeters = pumpMessages(editor, kCountSeconds, vk::kMeterTimerMs / 1000.0, [&](double t) {
+        const double dB = -10.0 + 10.0 * std::sin(6.283185307179586 * t);
         const double peak = std::pow(10.0, dB / 20.0);
         deliverMeters(controller, peak, peak * 0.5);
     });
-    KillTimer(host, 1);
-    figures.movingPaintsPerSecond = movingPaints / kCountSeconds;
+    // Let the meters rest again, then drag the second knob up and down over
+    // 80 logical units, once a second.
+    pumpMessages(editor, kSettleSeconds, 0.0, nothing);
+    const int x = static_cast<int>(343.0f * scale);
+    const int y = static_cast<int>(265.0f * scale);
+    SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    figures.drag = pumpMessages(editor, kCountSeconds, 1.0 / kMovesPerSecond, [&](double t) {
+        const double phase = t - std::floor(t);
+        const double up = 80.0 * (phase < 0.5 ? phase * 2.0 : 2.0 - phase * 2.0);
+        PostMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y - static_cast<int>(up * scale)));
+    });
+    SendMessageW(editor, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 
     view->removed();
     view->release();
     DestroyWindow(host);
     return true;
+}
+
+void printActivity(const char* name, const char* scale, const Activity& activity)
+{
+    std::printf(",\"%s_paints_per_s_%s\":%.1f,\"%s_cpu_percent_%s\":%.2f", name, scale, activity.paintsPerSecond, name,
+                scale, activity.cpuPercent);
+}
+
+void printSize(const char* scale, const SizeJobs& jobs)
+{
+    const double direct = jobs.direct.bestMs;
+    std::printf(",\"direct_%s_ms\":%.3f,\"first_%s_ms\":%.3f,\"cached_full_%s_ms\":%.3f,\"meters_%s_ms\":%.3f,"
+                "\"knob_%s_ms\":%.3f,\"copy_gdiplus_%s_ms\":%.3f,\"copy_bitblt_%s_ms\":%.3f",
+                scale, direct, scale, jobs.first.bestMs, scale, jobs.cachedFull.bestMs, scale, jobs.meters.bestMs,
+                scale, jobs.knob.bestMs, scale, jobs.copyGdiplus.bestMs, scale, jobs.copyBitblt.bestMs);
+    std::printf(",\"first_over_direct_%s\":%.3f,\"cached_full_over_direct_%s\":%.4f,\"meters_over_direct_%s\":%.4f,"
+                "\"knob_over_direct_%s\":%.4f",
+                scale, jobs.first.bestMs / direct, scale, jobs.cachedFull.bestMs / direct, scale,
+                jobs.meters.bestMs / direct, scale, jobs.knob.bestMs / direct);
 }
 
 } // namespace
@@ -234,29 +325,32 @@ int main()
     window.outputMeter = 1.2f;
     window.dragControl = vk::kNoControl;
 
-    SizeJobs scale1(window, 880, 520);
-    SizeJobs scale2(window, 1760, 1040);
-    runInTurns({&scale1.full, &scale1.meters, &scale2.full, &scale2.meters, &scale1.fill, &scale1.copy, &scale2.fill,
-                &scale2.copy});
+    {
+        SizeJobs scale1(window, 880, 520);
+        SizeJobs scale2(window, 1760, 1040);
+        runInTurns({&scale1.direct, &scale1.first, &scale1.cachedFull, &scale1.meters, &scale1.knob,
+                    &scale2.direct, &scale2.first, &scale2.cachedFull, &scale2.meters, &scale2.knob,
+                    &scale1.copyGdiplus, &scale1.copyBitblt, &scale2.copyGdiplus, &scale2.copyBitblt});
+        std::printf("{\"benchmark\":\"paint\",\"rounds\":%d,\"paints_per_round\":%d", kRounds, kPaintsPerRound);
+        printSize("scale1", scale1);
+        printSize("scale2", scale2);
+    }
 
-    OpenEditorFigures open = {};
-    const bool opened = runOpenEditor(controller, open);
+    bool opened = true;
+    for (const float scale : {1.0f, 2.0f}) {
+        const char* name = scale == 1.0f ? "scale1" : "scale2";
+        OpenEditorFigures open = {};
+        if (!runOpenEditor(controller, scale, open)) {
+            opened = false;
+            continue;
+        }
+        printActivity("idle", name, open.idle);
+        printActivity("moving_meters", name, open.movingMeters);
+        printActivity("drag", name, open.drag);
+    }
+    std::printf("}\n");
     if (!opened)
         std::fprintf(stderr, "the editor did not open: is there a display?\n");
-
-    std::printf("{\"benchmark\":\"paint\",\"rounds\":%d,\"paints_per_round\":%d,\"scale1_ms\":%.3f,"
-                "\"scale2_ms\":%.3f,\"meters_scale1_ms\":%.3f,\"meters_scale2_ms\":%.3f,"
-                "\"meters_over_full_scale1\":%.3f,\"meters_over_full_scale2\":%.3f,"
-                "\"background_fill_scale1_ms\":%.3f,\"background_fill_scale2_ms\":%.3f,"
-                "\"copy_scale1_ms\":%.3f,\"copy_scale2_ms\":%.3f",
-                kRounds, kPaintsPerRound, scale1.full.bestMs, scale2.full.bestMs, scale1.meters.bestMs,
-                scale2.meters.bestMs, scale1.meters.bestMs / scale1.full.bestMs,
-                scale2.meters.bestMs / scale2.full.bestMs, scale1.fill.bestMs, scale2.fill.bestMs,
-                scale1.copy.bestMs, scale2.copy.bestMs);
-    if (opened)
-        std::printf(",\"idle_paints_per_s\":%.1f,\"idle_cpu_percent\":%.2f,\"moving_meters_paints_per_s\":%.1f",
-                    open.idlePaintsPerSecond, open.idleCpuPercent, open.movingPaintsPerSecond);
-    std::printf("}\n");
 
     controller->terminate();
     controller->release();

@@ -79,7 +79,7 @@ LogicalPoint EditorWindow::toLogical(int x, int y) const
 void EditorWindow::setValueClamped(uint32_t id, float value)
 {
     bridge.setPlainValue(bridge.context, id, clampToRange(id, value));
-    invalidate();
+    invalidateChanges();
 }
 
 void EditorWindow::cancelDrag()
@@ -127,7 +127,7 @@ void EditorWindow::onPress(LPARAM lParam, bool doubleClick)
 
     const HitArea* area = hitTest(at.x, at.y, kNumHitAreas);
     if (!area) {
-        invalidate();
+        invalidateChanges();
         return;
     }
     switch (area->kind) {
@@ -142,6 +142,8 @@ void EditorWindow::onPress(LPARAM lParam, bool doubleClick)
             dragStartY = at.y;
             dragStartValue = bridge.getPlainValue(bridge.context, area->param);
             SetCapture(hwnd);
+            // The focus mark follows the press at once.
+            invalidateChanges();
         }
         break;
     case AreaKind::Mix:
@@ -151,15 +153,15 @@ void EditorWindow::onPress(LPARAM lParam, bool doubleClick)
         bridge.setEditing(bridge.context, kMix, true);
         SetCapture(hwnd);
         bridge.setPlainValue(bridge.context, kMix, clampToRange(kMix, mixValueAt(at.x)));
-        invalidate();
+        invalidateChanges();
         break;
     case AreaKind::Toggle:
         toggleParam(area->param);
-        invalidate();
+        invalidateChanges();
         break;
     case AreaKind::Compare:
         swapAB();
-        invalidate();
+        invalidateChanges();
         break;
     }
 }
@@ -203,7 +205,7 @@ bool EditorWindow::onKeyDown(WPARAM key)
     switch (key) {
     case VK_TAB:
         focusControl = (focusControl + (shiftHeld() ? kNumFocusControls - 1 : 1)) % kNumFocusControls;
-        invalidate();
+        invalidateChanges();
         return true;
     case VK_LEFT:
     case VK_UP:

@@ -86,6 +86,7 @@ EditorWindow* EditorWindow::create(HWND parent, const EditorBridge* bridge, floa
     window->dragStartValue = 0.0f;
     window->abSlot = 0;
     window->shownKnown = false;
+    window->layers = PanelLayers{};
     for (uint32_t id = 0; id < kNumTableParams; ++id) {
         const float value = window->bridge.getPlainValue(window->bridge.context, id);
         window->snapshots[0][id] = value;
@@ -172,6 +173,8 @@ LRESULT CALLBACK EditorWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam
     case WM_DESTROY:
         window->cancelDrag();
         KillTimer(hwnd, kMeterTimerId);
+        // Before GDI+ shuts down, which destroy does after the window is gone.
+        releasePanelLayers(window->layers);
         return 0;
     case WM_NCDESTROY:
         // No message follows; a later destroy must not reach a reused handle.

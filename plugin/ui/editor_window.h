@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "edit_bridge.h"
+#include "panel_layers.h"
 #include "panel_state.h"
 
 namespace vk {
@@ -62,6 +63,8 @@ struct EditorWindow {
     // What the window shows: the state of its last paint, once there was one.
     PanelState shown;
     bool shownKnown;
+    // The panel kept between paints, while the window can have it.
+    PanelLayers layers;
 
     // A new window shown in the parent, or null when GDI+ does not start or
     // the window cannot be made.
@@ -87,11 +90,11 @@ struct EditorWindow {
     // The window's own messages (editor_window.cpp).
     void onTimer();
     void invalidate();
-    // Painting (panel_painting.cpp): the whole client area, or only the meters
-    // when nothing else would look different.
+    // Painting (panel_painting.cpp): what would look different from the last
+    // paint is invalidated, and a paint draws it.
     void onPaint();
     void invalidateChanges();
-    void invalidateMeters(LONG width, LONG height);
+    void invalidateChanges(const PanelState& now);
 };
 
 // The parameter a control index drives: the knobs 0 to 3, the mix slider 8.

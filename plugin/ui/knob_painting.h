@@ -3,12 +3,11 @@
 // labels, value box and focus mark, and the dividers between them.
 #pragma once
 
-#include "editor_window.h"
-#include "painter.h"
+#include "panel_elements.h"
 
 namespace vk {
 
-// Reads the knobs' values through the window's bridge at every call.
-void drawKnobRow(const Painter& painter, const EditorWindow& window);
+// Appends the row's elements, knob by knob, in their drawing order.
+void addKnobRow(PanelElementList& list);
 
 } // namespace vk

@@ -154,7 +154,7 @@ void drawToggle(const Painter& painter, const RectF& rect, const wchar_t* label,
              lit ? 0xFFE6D9BA : 0xFFA69E8C, false);
 }
 
-void drawMeter(const Painter& painter, float level, float x0, const wchar_t* label)
+void drawMeterFace(const Painter& painter, float x0, const wchar_t* label)
 {
     const float cx = x0 + 90.0f;
     const float cy = 121.0f;
@@ -190,17 +190,28 @@ void drawMeter(const Painter& painter, float level, float x0, const wchar_t* lab
 
     drawText(painter, L"VU", RectF(x0 + 68.0f, 73.0f, 45.0f, 24.0f), 19.0f, kInkColour, false);
     drawText(painter, label, RectF(x0 + 10.0f, 116.0f, 77.0f, 13.0f), 9.0f, kInkColour, true);
+}
 
-    const MeterFace shown = meterFace(level);
-    drawText(painter, shown.readout, RectF(x0 + 92.0f, 116.0f, 77.0f, 13.0f), 9.0f,
-             shown.red ? kRedColour : kInkColour, false);
+void drawMeterReadout(const Painter& painter, const MeterFace& face, float x0)
+{
+    drawText(painter, face.readout, RectF(x0 + 92.0f, 116.0f, 77.0f, 13.0f), 9.0f, face.red ? kRedColour : kInkColour,
+             false);
+}
 
+void drawMeterNeedle(const Painter& painter, const MeterFace& face, float x0)
+{
+    const float cx = x0 + 90.0f;
+    const float cy = 121.0f;
     GpPen* needlePen = nullptr;
     GdipCreatePen1(0xFF3D1F14, 1.4f, UnitWorld, &needlePen);
     const PointF pivot(cx, cy);
-    drawLine(painter, needlePen, pivot, polarPoint(cx, cy, 75.0f, meterAngle(shown.needle)));
+    drawLine(painter, needlePen, pivot, polarPoint(cx, cy, 75.0f, meterAngle(face.needle)));
     GdipDeletePen(needlePen);
+}
 
+void drawMeterPivot(const Painter& painter, float x0)
+{
+    const float cx = x0 + 90.0f;
     fillEllipse(painter, 0xFF242424, cx - 3.0f, 118.0f, 6.0f, 6.0f);
 }
 

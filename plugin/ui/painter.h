@@ -1,5 +1,5 @@
-// The drawing context of one paint and the four drawing operations the panel
-// is built from: a bevel panel, a line of text, a toggle button and a VU meter.
+// The drawing context of one paint and the drawing operations the panel is
+// built from: a bevel panel, a line of text, a toggle button and a VU meter.
 // Everything is drawn in logical panel units; the paint's world transform maps
 // them onto the client area, pens (world units) and fonts (pixels) included.
 // Every GDI+ object lives within one call; no result is examined.
@@ -55,7 +55,12 @@ void drawPanel(const Painter& painter, const Gdiplus::RectF& rect, uint8_t topGr
 void drawText(const Painter& painter, const wchar_t* text, const Gdiplus::RectF& layout, float size, Argb colour,
               bool leftAligned);
 void drawToggle(const Painter& painter, const Gdiplus::RectF& rect, const wchar_t* label, bool lit);
-// One VU meter whose face starts at x0; level is a linear peak, 1.0 = 0 dB.
-void drawMeter(const Painter& painter, float level, float x0, const wchar_t* label);
+// A VU meter whose face starts at x0, in its drawing order: the face (housing,
+// scale, "VU" and label), which no level changes, then the readout and the
+// needle of a level, then the needle's pivot over them.
+void drawMeterFace(const Painter& painter, float x0, const wchar_t* label);
+void drawMeterReadout(const Painter& painter, const MeterFace& face, float x0);
+void drawMeterNeedle(const Painter& painter, const MeterFace& face, float x0);
+void drawMeterPivot(const Painter& painter, float x0);
 
 } // namespace vk

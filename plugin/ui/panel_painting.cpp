@@ -1,12 +1,12 @@
 #include "panel_painting.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cwchar>
 
+#include "editor_window.h"
 #include "knob_painting.h"
 #include "painter.h"
-#include "panel_state.h"
+#include "panel_layers.h"
 #include "parameters.h"
 
 namespace vk {
@@ -22,19 +22,7 @@ constexpr Argb kRailColour = 0xFF121212;
 
 // The left edges of the two meter faces, input then output.
 constexpr float kMeterFaceX[2] = {426.0f, 634.0f};
-// A meter's housing reaches 4 units left of its face and 185 right, from y 25
-// to 141; its outline half a unit beyond.
-constexpr float kMeterLeft = -4.5f;
-constexpr float kMeterRight = 185.5f;
-constexpr float kMeterTop = 24.5f;
-constexpr float kMeterBottom = 141.5f;
-
-float plainValue(const EditorWindow& window, uint32_t id)
-{
-    return window.bridge.getPlainValue(window.bridge.context, id);
-}
-
-bool switchOn(const EditorWindow& window, uint32_t id) { return plainValue(window, id) >= 0.5f; }
+const wchar_t* const kMeterLabels[2] = {L"INPUT", L"OUTPUT"};
 
 void fillRect(const Painter& painter, Argb colour, float x, float y, float w, float h)
 {
@@ -63,23 +51,29 @@ void fillGradientEllipse(const Painter& painter, Argb top, Argb bottom, float x,
     GdipDeleteBrush(brush);
 }
 
-// The background wherever it reaches the part `reach` of the panel; all of it
-// for (0, 0, 880, 520). The gradient's line stays at x 0, its fill starts at
-// the panel's top and each scan line is drawn whole: GDI+ rounds the colours
-// it steps through from where these start.
-void drawBackground(const Painter& painter, const RectF& reach)
+void drawBackground(const Painter& painter, const PanelState&, int)
 {
     const PointF from(0.0f, 0.0f);
     const PointF to(0.0f, 520.0f);
     GpLineGradient* brush = nullptr;
     GdipCreateLineBrush(&from, &to, 0xFF222422, 0xFF40403B, WrapModeTile, &brush);
-    GdipFillRectangle(painter.graphics, brush, reach.X, 0.0f, reach.Width, reach.GetBottom());
+    GdipFillRectangle(painter.graphics, brush, 0.0f, 0.0f, 880.0f, 520.0f);
     GdipDeleteBrush(brush);
-    // Faint scan lines: every third one light, the others dark.
-    for (int y = static_cast<int>(std::ceil(reach.Y)); y < 520 && static_cast<float>(y) <= reach.GetBottom(); ++y) {
+}
+
+// Faint scan lines: every third one light, the others dark.
+void drawScanLines(const Painter& painter, const PanelState&, int)
+{
+    for (int y = 0; y < 520; ++y) {
         const float fy = static_cast<float>(y);
         line(painter, y % 3 == 0 ? 0x06FFFFFF : 0x09000000, 0.5f, 36.0f, fy, 844.0f, fy);
     }
+}
+
+void drawSidePanels(const Painter& painter, const PanelState&, int)
+{
+    drawPanel(painter, RectF(0.0f, 0.0f, 35.0f, 520.0f), 49, 20);
+    drawPanel(painter, RectF(845.0f, 0.0f, 35.0f, 520.0f), 49, 20);
 }
 
 void drawScrew(const Painter& painter, float x, float y0)
@@ -92,68 +86,122 @@ void drawScrew(const Painter& painter, float x, float y0)
     line(painter, 0xFF000000, 2.0f, x - 3.0f, y0 + 12.5f, x + 3.0f, y0 + 9.5f);
 }
 
-void drawFrameAndTitles(const Painter& painter)
+void drawScrews(const Painter& painter, const PanelState&, int)
 {
-    drawPanel(painter, RectF(0.0f, 0.0f, 35.0f, 520.0f), 49, 20);
-    drawPanel(painter, RectF(845.0f, 0.0f, 35.0f, 520.0f), 49, 20);
-
     drawScrew(painter, 17.0f, 19.0f);
     drawScrew(painter, 17.0f, 479.0f);
     drawScrew(painter, 863.0f, 19.0f);
     drawScrew(painter, 863.0f, 479.0f);
+}
 
+void drawFaceplateOutline(const Painter& painter, const PanelState&, int)
+{
     GpPen* outline = nullptr;
     GdipCreatePen1(0x647A7A7A, 1.0f, UnitWorld, &outline);
     GdipDrawRectangle(painter.graphics, outline, 38.0f, 3.0f, 804.0f, 514.0f);
     GdipDeletePen(outline);
+}
 
+void drawRules(const Painter& painter, const PanelState&, int)
+{
     line(painter, 0xFF101010, 1.0f, 59.0f, 156.0f, 821.0f, 156.0f);
     line(painter, 0xFF101010, 1.0f, 59.0f, 436.0f, 821.0f, 436.0f);
+}
 
+void drawMakerPlate(const Painter& painter, const PanelState&, int)
+{
     drawPanel(painter, RectF(65.0f, 25.0f, 185.0f, 24.0f), 41, 23);
     drawText(painter, L"M O R V A N E", RectF(70.0f, 25.0f, 175.0f, 24.0f), 10.0f, kLabelColour, false);
+}
 
+void drawTitleBlock(const Painter& painter, const PanelState&, int)
+{
     drawText(painter, L"VRESKEL", RectF(64.0f, 82.0f, 340.0f, 35.0f), 32.0f, kLabelColour, true);
     drawText(painter, L"SECOND & THIRD HARMONIC PROCESSOR", RectF(66.0f, 121.0f, 330.0f, 15.0f), 9.0f, kDimColour,
              true);
 }
 
-void drawToggleRows(const Painter& painter, const EditorWindow& window)
+void drawMeterFaceElement(const Painter& painter, const PanelState&, int meter)
 {
-    drawToggle(painter, RectF(97.0f, 353.0f, 112.0f, 28.0f), L"INVERT \u00D8", switchOn(window, kInvertPolarity));
-    drawToggle(painter, RectF(287.0f, 353.0f, 112.0f, 28.0f), L"2ND ON", switchOn(window, kSecondEnabled));
-    drawToggle(painter, RectF(477.0f, 353.0f, 112.0f, 28.0f), L"3RD ON", switchOn(window, kThirdEnabled));
-    const bool harmonicsOnly = switchOn(window, kOutputAffectsHarmonicsOnly);
-    drawToggle(painter, RectF(667.0f, 353.0f, 112.0f, 28.0f), harmonicsOnly ? L"HARMONICS" : L"MASTER",
-               harmonicsOnly);
+    drawMeterFace(painter, kMeterFaceX[meter], kMeterLabels[meter]);
+}
 
-    drawToggle(painter, RectF(65.0f, 393.0f, 171.0f, 28.0f), L"SOLO HARMONICS", switchOn(window, kSoloHarmonics));
-    // A fixed plate: the free edition has the serial generator only.
+void drawMeterReadoutElement(const Painter& painter, const PanelState& state, int meter)
+{
+    drawMeterReadout(painter, state.meters[meter], kMeterFaceX[meter]);
+}
+
+void drawMeterNeedleElement(const Painter& painter, const PanelState& state, int meter)
+{
+    drawMeterNeedle(painter, state.meters[meter], kMeterFaceX[meter]);
+}
+
+void drawMeterPivotElement(const Painter& painter, const PanelState&, int meter)
+{
+    drawMeterPivot(painter, kMeterFaceX[meter]);
+}
+
+struct ToggleLook {
+    float x, y, w;
+    const wchar_t* label;    // lit
+    const wchar_t* unlitLabel;
+};
+
+// The two toggle rows; the fixed plate between SOLO and A/B is drawn apart.
+constexpr ToggleLook kToggles[kNumToggles] = {
+    {97.0f, 353.0f, 112.0f, L"INVERT \u00D8", L"INVERT \u00D8"},
+    {287.0f, 353.0f, 112.0f, L"2ND ON", L"2ND ON"},
+    {477.0f, 353.0f, 112.0f, L"3RD ON", L"3RD ON"},
+    {667.0f, 353.0f, 112.0f, L"HARMONICS", L"MASTER"},
+    {65.0f, 393.0f, 171.0f, L"SOLO HARMONICS", L"SOLO HARMONICS"},
+    {629.0f, 393.0f, 73.0f, L"B / A", L"A / B"},
+    {724.0f, 393.0f, 91.0f, L"POWER", L"POWER"},
+};
+constexpr float kToggleHeight = 28.0f;
+
+void drawToggleElement(const Painter& painter, const PanelState& state, int t)
+{
+    const ToggleLook& look = kToggles[t];
+    const bool lit = toggleLit(state, t);
+    drawToggle(painter, RectF(look.x, look.y, look.w, kToggleHeight), lit ? look.label : look.unlitLabel, lit);
+}
+
+// A fixed plate: the free edition has the serial generator only.
+void drawSerialPlate(const Painter& painter, const PanelState&, int)
+{
     const RectF plate(270.0f, 393.0f, 326.0f, 28.0f);
     drawPanel(painter, plate, 49, 28);
     drawText(painter, L"SERIAL PROCESSING", plate, 10.0f, kLabelColour, false);
-    const bool slotB = window.abSlot == 1;
-    drawToggle(painter, RectF(629.0f, 393.0f, 73.0f, 28.0f), slotB ? L"B / A" : L"A / B", slotB);
-    drawToggle(painter, RectF(724.0f, 393.0f, 91.0f, 28.0f), L"POWER", switchOn(window, kEffectEnabled));
 }
 
-void drawMixRow(const Painter& painter, const EditorWindow& window)
+void drawMixCaptions(const Painter& painter, const PanelState&, int)
 {
     drawText(painter, L"CLASSIC HARMONICS", RectF(65.0f, 450.0f, 200.0f, 30.0f), 10.0f, kDimColour, true);
     drawText(painter, L"MIX", RectF(304.0f, 457.0f, 42.0f, 16.0f), 10.0f, kLabelColour, false);
-    fillRect(painter, kRailColour, 355.0f, 460.0f, 181.0f, 4.0f);
+}
 
-    const float px = plainValue(window, kMix) * 181.0f / 100.0f + 355.0f;
+void drawMixRail(const Painter& painter, const PanelState&, int) { fillRect(painter, kRailColour, 355.0f, 460.0f, 181.0f, 4.0f); }
+
+void drawMixThumb(const Painter& painter, const PanelState& state, int)
+{
+    const float px = state.values[kMix] * 181.0f / 100.0f + 355.0f;
     drawPanel(painter, RectF(px - 10.0f, 452.0f, 20.0f, 27.0f), 173, 82);
     fillRect(painter, kRailColour, px - 1.0f, 456.0f, 2.0f, 19.0f);
+}
 
+void drawMixValue(const Painter& painter, const PanelState& state, int)
+{
     wchar_t valueText[16];
-    swprintf(valueText, 16, L"%.0f %%", static_cast<double>(plainValue(window, kMix)));
+    swprintf(valueText, 16, L"%.0f %%", static_cast<double>(state.values[kMix]));
     drawText(painter, valueText, RectF(549.0f, 456.0f, 49.0f, 18.0f), 11.0f, kLabelColour, false);
+}
+
+void drawEditionCaption(const Painter& painter, const PanelState&, int)
+{
     drawText(painter, L"FREE EDITION", RectF(644.0f, 452.0f, 171.0f, 26.0f), 10.0f, kDimColour, false);
 }
 
-void drawFooter(const Painter& painter)
+void drawFooter(const Painter& painter, const PanelState&, int)
 {
     drawText(painter, L"VK\u2013Q1  \u2022  FREE EDITION", RectF(64.0f, 491.0f, 160.0f, 12.0f), 8.0f, kDimColour,
              true);
@@ -161,41 +209,132 @@ void drawFooter(const Painter& painter)
     drawText(painter, L"1.0.0", RectF(740.0f, 491.0f, 74.0f, 12.0f), 8.0f, kDimColour, false);
 }
 
-// Whether the rectangle lies within both meters' box, where a paint draws
-// nothing but the background and the meters.
-bool withinMeters(const RECT& rect, LONG width, LONG height)
+// A bevel panel's rectangle and its outline, half a unit beyond it.
+LogicalRect outlined(float x, float y, float w, float h) { return {x - 0.5f, y - 0.5f, w + 1.0f, h + 1.0f}; }
+
+PanelElementList buildPanelElements()
 {
-    const RECT box = metersBox(width, height);
-    return !IsRectEmpty(&box) && rect.left >= box.left && rect.top >= box.top && rect.right <= box.right &&
-           rect.bottom <= box.bottom;
+    PanelElementList list;
+    list.add(drawBackground, 0, kStillPart, {{0.0f, 0.0f, 880.0f, 520.0f}});
+    list.add(drawScanLines, 0, kStillPart, {{36.0f, -0.5f, 808.0f, 520.0f}});
+    list.add(drawSidePanels, 0, kStillPart, {outlined(0.0f, 0.0f, 35.0f, 520.0f), outlined(845.0f, 0.0f, 35.0f, 520.0f)});
+    list.add(drawScrews, 0, kStillPart,
+             {{10.5f, 18.5f, 13.0f, 23.0f}, {10.5f, 478.5f, 13.0f, 23.0f}, {856.5f, 18.5f, 13.0f, 23.0f},
+              {856.5f, 478.5f, 13.0f, 23.0f}});
+    list.add(drawFaceplateOutline, 0, kStillPart, {outlined(38.0f, 3.0f, 804.0f, 514.0f)});
+    list.add(drawRules, 0, kStillPart, {{59.0f, 155.5f, 762.0f, 1.0f}, {59.0f, 435.5f, 762.0f, 1.0f}});
+    list.add(drawMakerPlate, 0, kStillPart, {outlined(65.0f, 25.0f, 185.0f, 24.0f)});
+    list.add(drawTitleBlock, 0, kStillPart, {{64.0f, 82.0f, 340.0f, 35.0f}, {66.0f, 121.0f, 330.0f, 15.0f}});
+    for (int meter = 0; meter < 2; ++meter) {
+        const float x0 = kMeterFaceX[meter];
+        const float cx = x0 + 90.0f;
+        const int part = kInputMeterPart + meter;
+        list.add(drawMeterFaceElement, meter, kStillPart, {outlined(x0 - 4.0f, 25.0f, 189.0f, 116.0f)});
+        list.add(drawMeterReadoutElement, meter, part, {{x0 + 92.0f, 116.0f, 77.0f, 13.0f}});
+        // The needle sweeps from 145 to 35 degrees at radius 75 around (cx, 121).
+        list.add(drawMeterNeedleElement, meter, part, {{cx - 62.5f, 45.0f, 125.0f, 77.5f}});
+        list.add(drawMeterPivotElement, meter, kStillPart, {{cx - 3.0f, 118.0f, 6.0f, 6.0f}});
+    }
+    addKnobRow(list);
+    for (int t = 0; t < kNumToggles; ++t) {
+        const ToggleLook& look = kToggles[t];
+        list.add(drawToggleElement, t, kTogglePart + t, {outlined(look.x, look.y, look.w, kToggleHeight)});
+        if (t == 4)
+            list.add(drawSerialPlate, 0, kStillPart, {outlined(270.0f, 393.0f, 326.0f, 28.0f)});
+    }
+    list.add(drawMixCaptions, 0, kStillPart, {{65.0f, 450.0f, 200.0f, 30.0f}, {304.0f, 457.0f, 42.0f, 16.0f}});
+    list.add(drawMixRail, 0, kStillPart, {{355.0f, 460.0f, 181.0f, 4.0f}});
+    // The thumb anywhere on its travel, from 0 % at x 355 to 100 % at 536.
+    list.add(drawMixThumb, 0, kMixPart, {outlined(345.0f, 452.0f, 201.0f, 27.0f)});
+    list.add(drawMixValue, 0, kMixPart, {{549.0f, 456.0f, 49.0f, 18.0f}});
+    list.add(drawEditionCaption, 0, kStillPart, {{644.0f, 452.0f, 171.0f, 26.0f}});
+    list.add(drawFooter, 0, kStillPart,
+             {{64.0f, 491.0f, 160.0f, 12.0f}, {301.0f, 491.0f, 284.0f, 12.0f}, {740.0f, 491.0f, 74.0f, 12.0f}});
+    return list;
+}
+
+bool reaches(const PanelElement& element, const RECT& area, LONG width, LONG height)
+{
+    for (int i = 0; i < element.numRects; ++i) {
+        const RECT covered = pixelArea(element.rects[i], width, height);
+        RECT common;
+        if (IntersectRect(&common, &covered, &area))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
 
-RECT meterArea(int meter, LONG width, LONG height)
+const PanelElementList& panelElements()
+{
+    static const PanelElementList list = buildPanelElements();
+    return list;
+}
+
+RECT pixelArea(const LogicalRect& rect, LONG width, LONG height)
 {
     const PanelScale scale = panelScale(width, height);
-    if (!(scale.x >= kMinContentScale && scale.y >= kMinContentScale))
-        return {0, 0, 0, 0};
     // One pixel more on every side for the antialiased edges.
-    const float x0 = kMeterFaceX[meter];
-    return {static_cast<LONG>(std::floor((x0 + kMeterLeft) * scale.x)) - 1,
-            static_cast<LONG>(std::floor(kMeterTop * scale.y)) - 1,
-            static_cast<LONG>(std::ceil((x0 + kMeterRight) * scale.x)) + 1,
-            static_cast<LONG>(std::ceil(kMeterBottom * scale.y)) + 1};
+    RECT area = {static_cast<LONG>(std::floor(rect.x * scale.x)) - 1,
+                 static_cast<LONG>(std::floor(rect.y * scale.y)) - 1,
+                 static_cast<LONG>(std::ceil((rect.x + rect.w) * scale.x)) + 1,
+                 static_cast<LONG>(std::ceil((rect.y + rect.h) * scale.y)) + 1};
+    const RECT client = {0, 0, width, height};
+    if (!IntersectRect(&area, &area, &client))
+        return {0, 0, 0, 0};
+    return area;
 }
 
-RECT metersBox(LONG width, LONG height)
+int partArea(int part, LONG width, LONG height, RECT* out, int capacity)
 {
-    const RECT input = meterArea(0, width, height);
-    const RECT output = meterArea(1, width, height);
-    RECT box = {0, 0, 0, 0};
-    UnionRect(&box, &input, &output);
-    return box;
+    int count = 0;
+    const PanelElementList& list = panelElements();
+    for (int e = 0; e < list.count; ++e) {
+        const PanelElement& element = list.items[e];
+        if (element.part != part)
+            continue;
+        for (int i = 0; i < element.numRects && count < capacity; ++i) {
+            const RECT area = pixelArea(element.rects[i], width, height);
+            if (!IsRectEmpty(&area))
+                out[count++] = area;
+        }
+    }
+    return count;
 }
 
-void paintPanel(const EditorWindow& window, HDC dc, LONG width, LONG height, const RECT& area)
+int changedArea(const PanelState& now, const PanelState& before, RECT* out, int capacity)
 {
+    if (now.width != before.width || now.height != before.height)
+        return kWholeArea;
+    int changed[kNumPanelParts];
+    int numChanged = 0;
+    for (int part = 0; part < kNumPanelParts; ++part)
+        if (!samePart(part, now, before))
+            changed[numChanged++] = part;
+    // A change that reaches most of the panel: an A/B swap or a state load.
+    if (numChanged * 2 > kNumPanelParts)
+        return kWholeArea;
+    int count = 0;
+    for (int i = 0; i < numChanged; ++i)
+        count += partArea(changed[i], now.width, now.height, out + count, capacity - count);
+    return count;
+}
+
+Painter panelPainter(GpGraphics* graphics, LONG width, LONG height)
+{
+    GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
+    GdipSetTextRenderingHint(graphics, TextRenderingHintAntiAliasGridFit);
+    // The logical panel fills the whole bitmap, whatever its proportions.
+    const PanelScale scale = panelScale(width, height);
+    GdipScaleWorldTransform(graphics, scale.x, scale.y, MatrixOrderPrepend);
+    return {graphics};
+}
+
+void paintPanelDirect(const PanelState& state, HDC dc, const RECT& area)
+{
+    const LONG width = state.width;
+    const LONG height = state.height;
     if (width <= 0 || height <= 0)
         return;
     const RECT client = {0, 0, width, height};
@@ -208,95 +347,53 @@ void paintPanel(const EditorWindow& window, HDC dc, LONG width, LONG height, con
     GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, &bitmap);
     if (!bitmap)
         return;
-    Painter painter = {nullptr};
-    GdipGetImageGraphicsContext(bitmap, &painter.graphics);
-    GdipSetSmoothingMode(painter.graphics, SmoothingModeAntiAlias);
-    GdipSetTextRenderingHint(painter.graphics, TextRenderingHintAntiAliasGridFit);
+    GpGraphics* graphics = nullptr;
+    GdipGetImageGraphicsContext(bitmap, &graphics);
     // In pixels, before the world scale: GDI+ leaves every pixel outside alone
     // and draws those inside as it would without the clip.
-    GdipSetClipRectI(painter.graphics, drawn.left, drawn.top, drawnWidth, drawnHeight, CombineModeReplace);
-    // The logical panel fills the whole client area, whatever its proportions.
-    const PanelScale scale = panelScale(width, height);
-    GdipScaleWorldTransform(painter.graphics, scale.x, scale.y, MatrixOrderPrepend);
-
-    // What reaches the drawn pixels, with two pixels to spare for the
-    // antialiased edges of the background's fill and scan lines.
-    const float left = std::max(0.0f, (static_cast<float>(drawn.left) - 2.0f) / scale.x);
-    const float top = std::max(0.0f, (static_cast<float>(drawn.top) - 2.0f) / scale.y);
-    const float right = std::min(880.0f, (static_cast<float>(drawn.right) + 2.0f) / scale.x);
-    const float bottom = std::min(520.0f, (static_cast<float>(drawn.bottom) + 2.0f) / scale.y);
-    drawBackground(painter, RectF(left, top, right - left, bottom - top));
-    // Within the meters' box nothing but the background reaches the meters.
-    const bool metersOnly = withinMeters(drawn, width, height);
-    if (!metersOnly)
-        drawFrameAndTitles(painter);
-    drawMeter(painter, window.inputMeter, kMeterFaceX[0], L"INPUT");
-    drawMeter(painter, window.outputMeter, kMeterFaceX[1], L"OUTPUT");
-    if (!metersOnly) {
-        drawKnobRow(painter, window);
-        drawToggleRows(painter, window);
-        drawMixRow(painter, window);
-        drawFooter(painter);
-    }
+    GdipSetClipRectI(graphics, drawn.left, drawn.top, drawnWidth, drawnHeight, CombineModeReplace);
+    const Painter painter = panelPainter(graphics, width, height);
+    const PanelElementList& list = panelElements();
+    for (int e = 0; e < list.count; ++e)
+        if (reaches(list.items[e], drawn, width, height))
+            list.items[e].draw(painter, state, list.items[e].arg);
 
     GpGraphics* target = nullptr;
     GdipCreateFromHDC(dc, &target);
     GdipDrawImageRectRectI(target, bitmap, drawn.left, drawn.top, drawnWidth, drawnHeight, drawn.left, drawn.top,
                            drawnWidth, drawnHeight, UnitPixel, nullptr, nullptr, nullptr);
     GdipDeleteGraphics(target);
-
-    GdipDeleteGraphics(painter.graphics);
+    GdipDeleteGraphics(graphics);
     GdipDisposeImage(bitmap);
 }
 
-void EditorWindow::invalidateMeters(LONG width, LONG height)
-{
-    for (int meter = 0; meter < 2; ++meter) {
-        const RECT area = meterArea(meter, width, height);
-        if (IsRectEmpty(&area)) {
-            invalidate();
-            return;
-        }
-        InvalidateRect(hwnd, &area, FALSE);
-    }
-}
+void EditorWindow::invalidateChanges() { invalidateChanges(panelState(*this)); }
 
-void EditorWindow::invalidateChanges()
+void EditorWindow::invalidateChanges(const PanelState& now)
 {
-    const PanelState now = panelState(*this);
-    if (!shownKnown || !sameControls(now, shown))
+    RECT areas[kMaxChangedAreas];
+    const int count = shownKnown ? changedArea(now, shown, areas, kMaxChangedAreas) : kWholeArea;
+    if (count == kWholeArea) {
         invalidate();
-    else if (!sameMeters(now, shown))
-        invalidateMeters(now.width, now.height);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        InvalidateRect(hwnd, &areas[i], FALSE);
 }
 
 void EditorWindow::onPaint()
 {
     const PanelState now = panelState(*this);
-    // A paint covers both meters or the whole panel, so that the window shows
-    // one known state afterwards: the meters alone only when nothing else
-    // changed since the last paint and nothing else waits to be painted.
-    RECT waiting = {0, 0, 0, 0};
-    GetUpdateRect(hwnd, &waiting, FALSE);
-    const bool metersOnly =
-        shownKnown && sameControls(now, shown) && withinMeters(waiting, now.width, now.height);
-    if (metersOnly)
-        invalidateMeters(now.width, now.height);
-    else
-        invalidate();
-
+    // Whatever asked for the paint, all that changed since the last one is
+    // painted now, so that the window shows one state afterwards.
+    invalidateChanges(now);
     PAINTSTRUCT paint;
     const HDC dc = BeginPaint(hwnd, &paint);
-    paintPanel(*this, dc, now.width, now.height, paint.rcPaint);
+    if (!paintPanelLayers(layers, now, dc, paint.rcPaint))
+        paintPanelDirect(now, dc, paint.rcPaint);
     EndPaint(hwnd, &paint);
-
-    if (!metersOnly) {
-        shown = now;
-        shownKnown = true;
-    } else {
-        shown.meters[0] = now.meters[0];
-        shown.meters[1] = now.meters[1];
-    }
+    shown = now;
+    shownKnown = true;
 }
 
 } // namespace vk

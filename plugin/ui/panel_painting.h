@@ -1,26 +1,44 @@
-// The paint of the editor window: the panel, or the part of it that waits to
-// be painted, drawn afresh from the window's state into an off-screen bitmap
-// of the client size, then copied to the device context in one piece. No GDI+
-// object is kept between paints.
+// The paint of the editor window: the panel's elements in their order, the
+// pixels each one covers at a client size, and the direct paint, which draws
+// every element that reaches the area afresh into a new off-screen bitmap and
+// copies it to the device context. The window paints through its kept layers
+// (panel_layers.h) and falls back on the direct paint when it cannot keep them.
 #pragma once
 
 #include <windows.h>
 
-#include "editor_window.h"
+#include <gdiplus.h>
+
+#include "panel_elements.h"
+#include "panel_state.h"
 
 namespace vk {
 
-// Draws the part within `area` (in pixels) of the panel stretched over width by
-// height pixels of the device context, with the pixels a paint of the whole
-// panel has there; draws nothing unless both are greater than 0.
-void paintPanel(const EditorWindow& window, HDC dc, LONG width, LONG height, const RECT& area);
+// The whole panel, in drawing order.
+const PanelElementList& panelElements();
 
-// The pixels that a VU meter (0 input, 1 output) covers in a client area of
-// width by height, its outline and antialiasing included. Empty where the panel
-// is drawn smaller than at the smallest content scale: there a meter's edge
-// may share pixels with its neighbours.
-RECT meterArea(int meter, LONG width, LONG height);
-// The smallest rectangle that holds both meters' areas; empty with them.
-RECT metersBox(LONG width, LONG height);
+// The pixels that a logical rectangle covers in a client area of width by
+// height, antialiased edges included, within the client area.
+RECT pixelArea(const LogicalRect& rect, LONG width, LONG height);
+// The areas of a moving part at that size: writes at most `capacity` and
+// answers how many.
+int partArea(int part, LONG width, LONG height, RECT* out, int capacity);
+constexpr int kMaxPartRects = 4;
+
+// The areas that look different in `now` from `before`, in pixels: writes at
+// most `capacity` and answers how many, or kWholeArea when the whole client
+// area is to be painted (a new size, or a change of most of the panel).
+int changedArea(const PanelState& now, const PanelState& before, RECT* out, int capacity);
+constexpr int kWholeArea = -1;
+constexpr int kMaxChangedAreas = kNumPanelParts * kMaxPartRects;
+
+// Makes graphics drawn into a bitmap of width by height a painter of the panel:
+// antialiased, the logical panel stretched over the whole bitmap.
+Painter panelPainter(Gdiplus::GpGraphics* graphics, LONG width, LONG height);
+
+// Draws the part within `area` (in pixels) of the panel in the state, with the
+// pixels a paint of the whole panel has there; nothing unless the state's
+// client area has a width and a height.
+void paintPanelDirect(const PanelState& state, HDC dc, const RECT& area);
 
 } // namespace vk

@@ -7,13 +7,32 @@
 
 namespace vk {
 
+namespace {
+
+// The switch behind each toggle; the A/B button shows the compare slot.
+constexpr int kCompareToggle = 5;
+constexpr uint32_t kToggleParams[kNumToggles] = {
+    kInvertPolarity, kSecondEnabled, kThirdEnabled, kOutputAffectsHarmonicsOnly, kSoloHarmonics, 0, kEffectEnabled};
+
+// Bit for bit: any change of a value may move a knob or a readout.
+bool sameValue(const PanelState& a, const PanelState& b, uint32_t id)
+{
+    return std::memcmp(&a.values[id], &b.values[id], sizeof a.values[id]) == 0;
+}
+
+bool sameMeter(const MeterFace& x, const MeterFace& y)
+{
+    return x.needle == y.needle && x.red == y.red && std::wcscmp(x.readout, y.readout) == 0;
+}
+
+} // namespace
+
 PanelState panelState(const EditorWindow& window)
 {
     PanelState state;
     for (uint32_t id = 0; id < kNumTableParams; ++id)
         state.values[id] = window.bridge.getPlainValue(window.bridge.context, id);
     state.focusControl = window.focusControl;
-    state.dragControl = window.dragControl;
     state.abSlot = window.abSlot;
     state.windowFocused = window.hwnd && GetFocus() == window.hwnd;
     RECT client = {0, 0, 0, 0};
@@ -25,23 +44,30 @@ PanelState panelState(const EditorWindow& window)
     return state;
 }
 
-bool sameControls(const PanelState& a, const PanelState& b)
+bool toggleLit(const PanelState& state, int toggle)
 {
-    // Bit for bit: any change of a value may move a knob or a readout.
-    return std::memcmp(a.values, b.values, sizeof a.values) == 0 && a.focusControl == b.focusControl &&
-           a.dragControl == b.dragControl && a.abSlot == b.abSlot && a.windowFocused == b.windowFocused &&
-           a.width == b.width && a.height == b.height;
+    if (toggle == kCompareToggle)
+        return state.abSlot == 1;
+    return state.values[kToggleParams[toggle]] >= 0.5f;
 }
 
-bool sameMeters(const PanelState& a, const PanelState& b)
+bool harmonicsCaptions(const PanelState& state) { return state.values[kOutputAffectsHarmonicsOnly] >= 0.5f; }
+
+bool focusMarkOn(const PanelState& state, int knob) { return state.windowFocused && state.focusControl == knob; }
+
+bool samePart(int part, const PanelState& a, const PanelState& b)
 {
-    for (size_t i = 0; i < 2; ++i) {
-        const MeterFace& x = a.meters[i];
-        const MeterFace& y = b.meters[i];
-        if (x.needle != y.needle || x.red != y.red || std::wcscmp(x.readout, y.readout) != 0)
-            return false;
-    }
-    return true;
+    if (part == kInputMeterPart || part == kOutputMeterPart)
+        return sameMeter(a.meters[part - kInputMeterPart], b.meters[part - kInputMeterPart]);
+    if (part >= kKnobPointerPart && part < kFocusMarkPart)
+        return sameValue(a, b, static_cast<uint32_t>((part - kKnobPointerPart) % 4));
+    if (part >= kFocusMarkPart && part < kOutputCaptionsPart)
+        return focusMarkOn(a, part - kFocusMarkPart) == focusMarkOn(b, part - kFocusMarkPart);
+    if (part == kOutputCaptionsPart)
+        return harmonicsCaptions(a) == harmonicsCaptions(b);
+    if (part >= kTogglePart && part < kMixPart)
+        return toggleLit(a, part - kTogglePart) == toggleLit(b, part - kTogglePart);
+    return sameValue(a, b, kMix);
 }
 
 } // namespace vk

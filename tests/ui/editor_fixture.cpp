@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 
 #include "panel_painting.h"
+#include "panel_state.h"
 #include "parameters.h"
 
 extern HINSTANCE ghInst;
@@ -207,41 +208,69 @@ void EditorFixture::deliverMeters(double input, double output)
     message->release();
 }
 
-bool EditorFixture::takeInvalidated()
+std::string partName(int part)
 {
-    const bool pending = GetUpdateRect(hwnd, nullptr, FALSE) != FALSE;
-    ValidateRect(hwnd, nullptr);
-    return pending;
+    static const char* const kKnobParts[] = {"pointer", "value", "focus mark"};
+    static const char* const kToggles[] = {"INVERT", "2ND ON", "3RD ON", "HARMONICS", "SOLO", "A/B", "POWER"};
+    if (part == vk::kInputMeterPart)
+        return "input meter";
+    if (part == vk::kOutputMeterPart)
+        return "output meter";
+    if (part >= vk::kKnobPointerPart && part < vk::kOutputCaptionsPart) {
+        const int index = part - vk::kKnobPointerPart;
+        return "knob " + std::to_string(index % 4) + " " + kKnobParts[index / 4];
+    }
+    if (part == vk::kOutputCaptionsPart)
+        return "output captions";
+    if (part >= vk::kTogglePart && part < vk::kMixPart)
+        return std::string(kToggles[part - vk::kTogglePart]) + " toggle";
+    return "mix";
 }
 
-std::ostream& operator<<(std::ostream& out, Pending pending)
-{
-    static const char* const kNames[] = {"nothing", "the meters", "the whole client area", "another area"};
-    return out << kNames[static_cast<int>(pending)];
-}
-
-Pending EditorFixture::paintPending()
+std::string EditorFixture::paintPending()
 {
     const HRGN waiting = CreateRectRgn(0, 0, 0, 0);
-    Pending pending = Pending::kNothing;
+    std::string pending = "nothing";
     if (GetUpdateRgn(hwnd, waiting, FALSE) != NULLREGION) {
         RECT client = {};
         GetClientRect(hwnd, &client);
-        const RECT input = vk::meterArea(0, client.right, client.bottom);
-        const RECT output = vk::meterArea(1, client.right, client.bottom);
         const HRGN whole = CreateRectRgnIndirect(&client);
-        const HRGN meters = CreateRectRgnIndirect(&input);
-        const HRGN second = CreateRectRgnIndirect(&output);
-        CombineRgn(meters, meters, second, RGN_OR);
-        pending = EqualRgn(waiting, whole) ? Pending::kWhole : EqualRgn(waiting, meters) ? Pending::kMeters
-                                                                                          : Pending::kOther;
-        DeleteObject(second);
-        DeleteObject(meters);
+        const HRGN parts = CreateRectRgn(0, 0, 0, 0);
+        const HRGN part = CreateRectRgn(0, 0, 0, 0);
+        std::string names;
+        for (int p = 0; p < vk::kNumPanelParts; ++p) {
+            RECT areas[vk::kMaxPartRects];
+            const int count = vk::partArea(p, client.right, client.bottom, areas, vk::kMaxPartRects);
+            SetRectRgn(part, 0, 0, 0, 0);
+            for (int i = 0; i < count; ++i) {
+                const HRGN area = CreateRectRgnIndirect(&areas[i]);
+                CombineRgn(part, part, area, RGN_OR);
+                DeleteObject(area);
+            }
+            // Within what waits: the part is named.
+            if (count && CombineRgn(part, part, waiting, RGN_DIFF) == NULLREGION) {
+                for (int i = 0; i < count; ++i) {
+                    const HRGN area = CreateRectRgnIndirect(&areas[i]);
+                    CombineRgn(parts, parts, area, RGN_OR);
+                    DeleteObject(area);
+                }
+                names += (names.empty() ? "" : " + ") + partName(p);
+            }
+        }
+        pending = EqualRgn(waiting, whole) ? "whole" : EqualRgn(waiting, parts) ? names : "other";
+        DeleteObject(part);
+        DeleteObject(parts);
         DeleteObject(whole);
     }
     DeleteObject(waiting);
     UpdateWindow(hwnd);
     return pending;
+}
+
+void EditorFixture::repaint()
+{
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
 }
 
 bool editorClassRegistered()

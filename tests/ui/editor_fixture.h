@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <string>
 #include <vector>
 
 #include "controller.h"
@@ -47,9 +47,8 @@ private:
     bool resizing = false;
 };
 
-// What a window has waiting to be painted.
-enum class Pending { kNothing, kMeters, kWhole, kOther };
-std::ostream& operator<<(std::ostream& out, Pending pending);
+// The name of a moving part of the panel, as the tests print it.
+std::string partName(int part);
 
 // A controller with a recording host and a top-level window to attach views to.
 // Every view made here is released, and the parent destroyed, at the end of
@@ -75,11 +74,12 @@ protected:
     void setShift(bool held);
     // Feeds a meter reply to the controller, as the processor would.
     void deliverMeters(double input, double output);
-    // Whether the window has an area waiting to be painted; validates it.
-    bool takeInvalidated();
-    // What the window has waiting to be painted (both meters' areas and
-    // nothing else, or the whole client area); then paints it.
-    Pending paintPending();
+    // What the window has waiting to be painted: "nothing", "whole" (the
+    // client area), the names of the moving parts whose areas make it up,
+    // joined by " + ", or "other"; then paints it.
+    std::string paintPending();
+    // Paints the whole panel as it is now, so that the window shows its state.
+    void repaint();
 
     Steinberg::Vst::HostApplication* host = nullptr;
     vk::Controller* controller = nullptr;

@@ -205,15 +205,16 @@ TEST_F(EditorInteractionTest, KnobDragMovesByTravelSinceThePress)
         setPlain(vk::kOutput, 0.0f);
         handler.calls.clear();
         SetFocus(hwnd);
-        takeInvalidated();
+        repaint();
         click(WM_LBUTTONDOWN, kKnob[3]);
         EXPECT_EQ(window->dragControl, 3);
         EXPECT_EQ(window->focusControl, 3);
         EXPECT_EQ(GetCapture(), hwnd);
-        EXPECT_FALSE(takeInvalidated()) << "a knob press repaints nothing";
+        EXPECT_EQ(paintPending(), &c == &cases[0] ? "knob 0 focus mark + knob 3 focus mark" : "nothing")
+            << "a knob press repaints only the focus mark it moves";
         setShift(c.shift);
         mouse(WM_MOUSEMOVE, kKnob[3].x + 37, kKnob[3].y - c.up); // x plays no part
-        EXPECT_TRUE(takeInvalidated());
+        EXPECT_EQ(paintPending(), c.expected != 0.0f ? "knob 3 pointer + knob 3 value" : "nothing");
         EXPECT_NEAR(plain(vk::kOutput), c.expected, 1e-5);
         setShift(false);
         click(WM_LBUTTONUP, kKnob[3]);
@@ -353,12 +354,14 @@ TEST_F(EditorInteractionTest, ArrowKeysStepTheFocusedControlAndStopAtTheEnds)
         focusOn(c.control);
         setPlain(c.param, c.start);
         handler.calls.clear();
-        takeInvalidated();
+        repaint();
         EXPECT_EQ(key(c.key), 0);
         EXPECT_NEAR(plain(c.param), c.expected, 1e-5);
         const std::string n = std::to_string(c.param);
         EXPECT_EQ(handler.trace(), "b" + n + " p" + n + " e" + n) << "an edit even at the range's end";
-        EXPECT_TRUE(takeInvalidated());
+        const std::string k = std::to_string(c.control);
+        const std::string moved = c.control == 4 ? "mix" : "knob " + k + " pointer + knob " + k + " value";
+        EXPECT_EQ(paintPending(), c.expected != c.start ? moved : "nothing");
     }
 }
 
@@ -387,11 +390,14 @@ TEST_F(EditorInteractionTest, APressDuringADragClosesThatDragsEditFirst)
 TEST_F(EditorInteractionTest, TabCyclesTheFocusMarkOverKnobsAndMix)
 {
     ASSERT_NE(open(), nullptr);
+    SetFocus(hwnd);
+    const char* const marks[] = {"knob 0 focus mark + knob 1 focus mark", "knob 1 focus mark + knob 2 focus mark",
+                                 "knob 2 focus mark + knob 3 focus mark", "knob 3 focus mark", "knob 0 focus mark"};
     for (int32_t expected : {1, 2, 3, 4, 0}) {
-        takeInvalidated();
+        repaint();
         EXPECT_EQ(key(VK_TAB), 0);
         EXPECT_EQ(window->focusControl, expected);
-        EXPECT_TRUE(takeInvalidated());
+        EXPECT_EQ(paintPending(), marks[(expected + 4) % 5]) << "the mark leaves one knob for the next";
     }
     setShift(true);
     key(VK_TAB);
@@ -516,14 +522,15 @@ TEST_F(EditorInteractionTest, TogglePressSwitchesAtTheHalfwayMark)
         POINT at;
         uint32 param;
         float start, expected;
+        const char* repainted;
     };
     const Case cases[] = {
-        {{150, 367}, vk::kInvertPolarity, 0.0f, 1.0f},
-        {{340, 367}, vk::kSecondEnabled, 1.0f, 0.0f},
-        {{530, 367}, vk::kThirdEnabled, 0.5f, 0.0f},
-        {{720, 367}, vk::kOutputAffectsHarmonicsOnly, 0.49f, 1.0f},
-        {{150, 407}, vk::kSoloHarmonics, 0.0f, 1.0f},
-        {{770, 407}, vk::kEffectEnabled, 1.0f, 0.0f},
+        {{150, 367}, vk::kInvertPolarity, 0.0f, 1.0f, "INVERT toggle"},
+        {{340, 367}, vk::kSecondEnabled, 1.0f, 0.0f, "2ND ON toggle"},
+        {{530, 367}, vk::kThirdEnabled, 0.5f, 0.0f, "3RD ON toggle"},
+        {{720, 367}, vk::kOutputAffectsHarmonicsOnly, 0.49f, 1.0f, "output captions + HARMONICS toggle"},
+        {{150, 407}, vk::kSoloHarmonics, 0.0f, 1.0f, "SOLO toggle"},
+        {{770, 407}, vk::kEffectEnabled, 1.0f, 0.0f, "POWER toggle"},
     };
     // The window's own repaint on gaining the focus is not the toggle's.
     SetFocus(hwnd);
@@ -531,12 +538,12 @@ TEST_F(EditorInteractionTest, TogglePressSwitchesAtTheHalfwayMark)
         SCOPED_TRACE(c.param);
         setPlain(c.param, c.start);
         handler.calls.clear();
-        takeInvalidated();
+        repaint();
         click(WM_LBUTTONDOWN, c.at);
         EXPECT_EQ(plain(c.param), c.expected);
         const std::string n = std::to_string(c.param);
         EXPECT_EQ(handler.trace(), "b" + n + " p" + n + " e" + n);
-        EXPECT_TRUE(takeInvalidated());
+        EXPECT_EQ(paintPending(), c.repainted);
         EXPECT_EQ(window->dragControl, -1);
         EXPECT_EQ(window->focusControl, 0) << "a toggle takes no focus mark";
         click(WM_LBUTTONUP, c.at);
@@ -589,7 +596,7 @@ TEST_F(EditorInteractionTest, FirstCompareWithNothingChangedKeepsEveryValue)
     }
 }
 
-TEST_F(EditorInteractionTest, PressOutsideEveryControlOnlyFocusesAndRepaints)
+TEST_F(EditorInteractionTest, PressOutsideEveryControlOnlyFocuses)
 {
     ASSERT_NE(open(), nullptr);
     focusOn(2);
@@ -597,13 +604,14 @@ TEST_F(EditorInteractionTest, PressOutsideEveryControlOnlyFocusesAndRepaints)
     for (const POINT& at : places) {
         SCOPED_TRACE(::testing::Message() << at.x << ',' << at.y);
         SetFocus(parent);
+        repaint();
         EXPECT_EQ(mouse(WM_LBUTTONDOWN, at.x, at.y), 0);
         EXPECT_EQ(GetFocus(), hwnd);
         mouse(WM_LBUTTONUP, at.x, at.y);
-        // With the focus held already, the repaint is the press's own.
-        takeInvalidated();
+        EXPECT_EQ(paintPending(), "whole") << "the focus gained shows";
+        // With the focus held already, nothing looks different.
         EXPECT_EQ(mouse(WM_LBUTTONDOWN, at.x, at.y), 0);
-        EXPECT_TRUE(takeInvalidated());
+        EXPECT_EQ(paintPending(), "nothing");
         EXPECT_EQ(window->focusControl, 2);
         EXPECT_EQ(window->dragControl, -1);
         EXPECT_EQ(GetCapture(), nullptr);

@@ -4,13 +4,13 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "editor_fixture.h"
 #include "parameters.h"
 
 using namespace Steinberg;
 using editor_test::EditorFixture;
-using editor_test::Pending;
 
 namespace {
 
@@ -55,11 +55,11 @@ TEST_F(EditorWindowTest, MeterFollowsARisingPeakAndDecaysByPointNinePerTick)
         SCOPED_TRACE(t.input);
         if (t.reply)
             deliverMeters(t.input, t.output);
-        paintPending();
+        repaint();
         EXPECT_EQ(SendMessageW(hwnd, WM_TIMER, t.timerId, 0), 0);
         EXPECT_FLOAT_EQ(window->inputMeter, t.shownInput);
         EXPECT_FLOAT_EQ(window->outputMeter, t.shownOutput);
-        EXPECT_EQ(paintPending(), Pending::kMeters) << "every one of these ticks moves the meters";
+        EXPECT_EQ(paintPending(), "input meter + output meter") << "every one of these ticks moves the meters";
     }
     // The bridge took the peaks: the controller holds none now.
     EXPECT_EQ(controller->inputMeter.load(), 0.0f);
@@ -68,27 +68,41 @@ TEST_F(EditorWindowTest, MeterFollowsARisingPeakAndDecaysByPointNinePerTick)
 TEST_F(EditorWindowTest, ATickRepaintsOnlyWhatWouldLookDifferent)
 {
     ASSERT_NE(open(), nullptr);
+    SetFocus(hwnd);
     struct Case {
         const char* what;
         float shownLevel; // the input meter as painted before the tick
         std::function<void()> change;
-        Pending repainted;
+        const char* repainted;
     };
     auto nothing = [] {};
     const Case cases[] = {
-        {"nothing", 0.0f, nothing, Pending::kNothing},
-        {"a value the host sets", 0.0f, [this] { setPlain(vk::kSecondHarmonic, 40.0f); }, Pending::kWhole},
+        {"nothing", 0.0f, nothing, "nothing"},
+        {"a value the host sets", 0.0f, [this] { setPlain(vk::kSecondHarmonic, 40.0f); },
+         "knob 1 pointer + knob 1 value"},
         {"the switch behind a caption", 0.0f, [this] { setPlain(vk::kOutputAffectsHarmonicsOnly, 0.0f); },
-         Pending::kWhole},
-        {"the host setting the value there is", 0.0f, [this] { setPlain(vk::kMix, 100.0f); }, Pending::kNothing},
-        {"a rising peak", 0.0f, [this] { deliverMeters(0.5, 0.25); }, Pending::kMeters},
-        {"a peak on one meter", 0.0f, [this] { deliverMeters(0.0, 0.25); }, Pending::kMeters},
-        {"a level falling below the needle's scale", 0.05f, nothing, Pending::kMeters},
-        {"a level falling long after the readout shows minus infinity", 1e-5f, nothing, Pending::kNothing},
-        {"the focus mark", 0.0f, [this] { window->focusControl = 2; }, Pending::kWhole},
-        {"a drag", 0.0f, [this] { window->dragControl = 1; }, Pending::kWhole},
-        {"the A/B slot", 0.0f, [this] { window->abSlot = 1; }, Pending::kWhole},
-        {"the client size", 0.0f, [this] { vk::EditorWindow::resize(window, 800, 500, 1.0f); }, Pending::kWhole},
+         "output captions + HARMONICS toggle"},
+        {"the host setting the value there is", 0.0f, [this] { setPlain(vk::kMix, 100.0f); }, "nothing"},
+        {"a mix value", 0.0f, [this] { setPlain(vk::kMix, 25.0f); }, "mix"},
+        {"a switch", 0.0f, [this] { setPlain(vk::kEffectEnabled, 0.0f); }, "POWER toggle"},
+        {"a rising peak", 0.0f, [this] { deliverMeters(0.5, 0.25); }, "input meter + output meter"},
+        {"a peak on one meter", 0.0f, [this] { deliverMeters(0.0, 0.25); }, "output meter"},
+        {"a level falling below the needle's scale", 0.05f, nothing, "input meter"},
+        {"a level falling long after the readout shows minus infinity", 1e-5f, nothing, "nothing"},
+        {"the focus mark", 0.0f, [this] { window->focusControl = 2; }, "knob 0 focus mark + knob 2 focus mark"},
+        {"the focus mark to the mix slider, which has none", 0.0f, [this] { window->focusControl = 4; },
+         "knob 0 focus mark"},
+        {"a drag, which looks the same", 0.0f, [this] { window->dragControl = 1; }, "nothing"},
+        {"the A/B slot", 0.0f, [this] { window->abSlot = 1; }, "A/B toggle"},
+        {"most of the panel", 0.0f,
+         [this] {
+             for (const uint32 id : {0u, 1u, 2u, 3u, 8u})
+                 setPlain(id, vk::kParamMax[id] - 1.0f);
+             for (const uint32 id : {5u, 6u, 7u, 9u, 12u})
+                 setPlain(id, plain(id) >= 0.5f ? 0.0f : 1.0f);
+         },
+         "whole"},
+        {"the client size", 0.0f, [this] { vk::EditorWindow::resize(window, 800, 500, 1.0f); }, "whole"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,8 +110,9 @@ TEST_F(EditorWindowTest, ATickRepaintsOnlyWhatWouldLookDifferent)
         window->inputMeter = c.shownLevel;
         window->outputMeter = 0.0f;
         window->dragControl = -1;
-        InvalidateRect(hwnd, nullptr, FALSE);
-        paintPending();
+        window->focusControl = 0;
+        window->abSlot = 0;
+        repaint();
         c.change();
         SendMessageW(hwnd, WM_TIMER, 1, 0);
         EXPECT_EQ(paintPending(), c.repainted);
@@ -107,25 +122,25 @@ TEST_F(EditorWindowTest, ATickRepaintsOnlyWhatWouldLookDifferent)
 TEST_F(EditorWindowTest, NoTickRepaintsOnceTheMetersComeToRest)
 {
     ASSERT_NE(open(), nullptr);
-    paintPending();
+    repaint();
     deliverMeters(1.0, 1.0);
     // About 0.92 dB a tick: the readouts reach minus infinity below -90 dB
     // after some hundred ticks; the needles rest at -24 dB long before.
     int moving = 0;
-    Pending pending = Pending::kMeters;
+    std::string pending;
     while (moving < 200) {
         SendMessageW(hwnd, WM_TIMER, 1, 0);
         pending = paintPending();
-        if (pending != Pending::kMeters)
+        if (pending != "input meter + output meter")
             break;
         ++moving;
     }
-    EXPECT_EQ(pending, Pending::kNothing);
+    EXPECT_EQ(pending, "nothing");
     EXPECT_GE(moving, 95);
     EXPECT_LE(moving, 105);
     for (int i = 0; i < 30; ++i) {
         SendMessageW(hwnd, WM_TIMER, 1, 0);
-        EXPECT_EQ(paintPending(), Pending::kNothing) << "tick " << i << " at rest";
+        EXPECT_EQ(paintPending(), "nothing") << "tick " << i << " at rest";
     }
     EXPECT_GT(window->inputMeter, 0.0f) << "the level itself still falls";
 }
@@ -162,10 +177,10 @@ TEST_F(EditorWindowTest, MessagesAnsweredByTheWindowItself)
 
     // Gaining the keyboard focus repaints.
     SetFocus(parent);
-    takeInvalidated();
+    repaint();
     SetFocus(hwnd);
     EXPECT_EQ(GetFocus(), hwnd);
-    EXPECT_TRUE(takeInvalidated());
+    EXPECT_EQ(paintPending(), "whole");
 }
 
 TEST_F(EditorWindowTest, LosingTheFocusEndsADragAndClosesItsEditOnce)
@@ -175,11 +190,11 @@ TEST_F(EditorWindowTest, LosingTheFocusEndsADragAndClosesItsEditOnce)
     mouse(WM_MOUSEMOVE, 723, 260);
     ASSERT_EQ(GetFocus(), hwnd);
     ASSERT_EQ(GetCapture(), hwnd);
-    takeInvalidated();
+    repaint();
     SetFocus(parent); // a real WM_KILLFOCUS
     EXPECT_EQ(window->dragControl, -1);
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_TRUE(takeInvalidated());
+    EXPECT_EQ(paintPending(), "whole");
     EXPECT_FLOAT_EQ(plain(vk::kOutput), 3.0f) << "the knob keeps its last value";
     mouse(WM_MOUSEMOVE, 723, 200);
     mouse(WM_LBUTTONUP, 723, 200);
@@ -187,9 +202,9 @@ TEST_F(EditorWindowTest, LosingTheFocusEndsADragAndClosesItsEditOnce)
 
     // Without a drag a loss of focus only repaints.
     SetFocus(hwnd);
-    takeInvalidated();
+    repaint();
     SetFocus(parent);
-    EXPECT_TRUE(takeInvalidated());
+    EXPECT_EQ(paintPending(), "whole");
     EXPECT_EQ(handler.trace(), "b3 p3 e3");
 }
 

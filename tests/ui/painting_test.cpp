@@ -14,8 +14,8 @@
 
 #include "dib_surface.h"
 #include "editor_fixture.h"
-#include "knob_painting.h"
 #include "painter.h"
+#include "panel_layers.h"
 #include "panel_painting.h"
 #include "parameters.h"
 
@@ -594,80 +594,6 @@ TEST_F(PaintingTest, LabelsDrawOnTheirPlates)
     }
 }
 
-// Paints the area of a width by height panel into a memory DC first filled
-// with a marker colour, and gives its pixels, RGB only.
-std::vector<uint32_t> paintArea(const vk::EditorWindow& window, int width, int height, const RECT& area,
-                                uint32_t marker)
-{
-    const DibSurface surface(width, height);
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), marker);
-    uint32_t* bits = surface.pixels();
-    if (!bits)
-        return {};
-    std::copy(pixels.begin(), pixels.end(), bits);
-    vk::paintPanel(window, surface.dc(), width, height, area);
-    bits = surface.pixels();
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = bits[i] & 0xFFFFFFu;
-    return pixels;
-}
-
-TEST_F(PaintingTest, MetersAlonePaintExactlyThePixelsOfAFullPaint)
-{
-    ASSERT_NE(open(), nullptr);
-    window->inputMeter = 0.5f;  // -6.0 dB
-    window->outputMeter = 1.2f; // +1.6 dB, in red
-    constexpr uint32_t kMarker = 0x00ABCDEFu;
-    const float scales[] = {1.0f, 1.25f, 4.0f / 3.0f, 1.5f, 2.0f, 0.5f, 3.0f};
-    for (const float scale : scales) {
-        SCOPED_TRACE(scale);
-        const int width = static_cast<int>(880.0f * scale);
-        const int height = static_cast<int>(520.0f * scale);
-        const RECT input = vk::meterArea(0, width, height);
-        ASSERT_FALSE(IsRectEmpty(&input));
-        const RECT meters = vk::metersBox(width, height);
-        const std::vector<uint32_t> full = paintArea(*window, width, height, {0, 0, width, height}, kMarker);
-        const std::vector<uint32_t> part = paintArea(*window, width, height, meters, kMarker);
-        ASSERT_EQ(full.size(), static_cast<size_t>(width) * static_cast<size_t>(height));
-        ASSERT_EQ(part.size(), full.size());
-
-        const RECT readout = pixelsOf(426 + 100, 117, 60, 11, width, height);
-        int inked = 0;
-        int differing = 0;
-        int outsideDrawn = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
-                const POINT at = {x, y};
-                if (!PtInRect(&meters, at)) {
-                    outsideDrawn += part[i] != kMarker;
-                    continue;
-                }
-                differing += part[i] != full[i];
-                // The input readout's ink on the light face, clear of the needle.
-                inked += PtInRect(&readout, at) && ((full[i] >> 16) & 0xFF) < 0xA0;
-            }
-        EXPECT_EQ(differing, 0) << "pixels of the meters' area differ from the full paint's";
-        EXPECT_EQ(outsideDrawn, 0) << "pixels outside the meters' area were drawn";
-        EXPECT_GE(inked, 5) << "the readout has text";
-    }
-}
-
-TEST_F(PaintingTest, AMeterTickRepaintsTheWindowAsAFullPaintWould)
-{
-    ASSERT_NE(open(), nullptr);
-    SetFocus(hwnd);
-    setPlain(vk::kSecondHarmonic, 30.0f);
-    const Capture before(hwnd);
-    deliverMeters(0.5, 1.2);
-    SendMessageW(hwnd, WM_TIMER, 1, 0);
-    ASSERT_EQ(paintPending(), editor_test::Pending::kMeters);
-    const Capture afterTick(hwnd, false);
-    const Capture repainted(hwnd);
-    EXPECT_EQ(afterTick.pixels, repainted.pixels);
-    EXPECT_NE(before.pixels, repainted.pixels) << "the meters moved";
-}
-
 TEST_F(PaintingTest, EmptyClientAreaDrawsNothing)
 {
     ASSERT_NE(open(), nullptr);
@@ -691,12 +617,28 @@ TEST_F(PaintingTest, EmptyClientAreaDrawsNothing)
     } sizes[] = {{0, 520}, {880, 0}, {0, 0}, {-5, 520}, {880, 520}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width << " by " << size.height);
-        std::fill(pixels, pixels + 880 * 520, 0x00ABCDEFu);
-        GdiFlush();
-        vk::paintPanel(*window, memory, size.width, size.height, {0, 0, size.width, size.height});
-        GdiFlush();
-        const bool drawn = (pixels[10 * 880 + 300] & 0xFFFFFF) != 0xABCDEF;
-        EXPECT_EQ(drawn, size.width > 0 && size.height > 0);
+        vk::PanelState state = vk::panelState(*window);
+        state.width = size.width;
+        state.height = size.height;
+        const RECT area = {0, 0, size.width, size.height};
+        for (const bool kept : {false, true}) {
+            SCOPED_TRACE(kept ? "from kept layers" : "direct");
+            std::fill(pixels, pixels + 880 * 520, 0x00ABCDEFu);
+            GdiFlush();
+            vk::PanelLayers layers = {};
+            if (kept) {
+                EXPECT_TRUE(vk::paintPanelLayers(layers, state, memory, area));
+            } else {
+                vk::paintPanelDirect(state, memory, area);
+            }
+            GdiFlush();
+            const bool drawn = (pixels[10 * 880 + 300] & 0xFFFFFF) != 0xABCDEF;
+            EXPECT_EQ(drawn, size.width > 0 && size.height > 0);
+            if (kept) {
+                EXPECT_EQ(layers.still != nullptr, drawn) << "layers are kept for a client area only";
+            }
+            vk::releasePanelLayers(layers);
+        }
     }
     SelectObject(memory, old);
     DeleteObject(dib);

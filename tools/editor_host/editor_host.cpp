@@ -3,7 +3,8 @@
 // runs until that window is closed.
 //   editor_host MODULE [CONTENT_SCALE]
 // It calls the view in the order of the SDK's sample editor host, and answers
-// resizeView as that host does: only with what differs from getSize.
+// resizeView as that host does: only with what differs from getSize. When the
+// window closes it tells how often the editor painted and what it cost.
 // The view interfaces come from the SDK library.
 #include <windows.h>
 #include <shellapi.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "bench_clock.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -192,11 +194,20 @@ int run(const wchar_t* modulePath, float scale)
             } else {
                 ShowWindow(frame.hwnd, SW_SHOW);
                 gView->onFocus(true);
+                // What the editor cost while it was open, said when it closes.
+                const double start = benchSeconds();
+                const double cpuStart = processCpuSeconds();
+                long paints = 0;
                 MSG message;
                 while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+                    if (message.message == WM_PAINT && message.hwnd != frame.hwnd)
+                        ++paints;
                     TranslateMessage(&message);
                     DispatchMessageW(&message);
                 }
+                const double seconds = benchSeconds() - start;
+                std::fprintf(stderr, "editor_host: %ld paints of the editor in %.1f s, %.1f a second; %.1f %% of one CPU\n",
+                             paints, seconds, paints / seconds, (processCpuSeconds() - cpuStart) / seconds * 100.0);
             }
             gView->setFrame(nullptr);
         }

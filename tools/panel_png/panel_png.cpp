@@ -51,7 +51,7 @@ bool savePanel(const vk::EditorWindow& window, const wchar_t* path)
     if (width <= 0 || height <= 0)
         return false;
     const DibSurface surface(width, height);
-    vk::paintPanel(window, surface.dc(), width, height, {0, 0, width, height});
+    vk::paintPanelDirect(vk::panelState(window), surface.dc(), {0, 0, width, height});
 
     // The window's GDI+ start-up serves the encoder as well.
     Gdiplus::GpBitmap* image = nullptr;

@@ -1,0 +1,246 @@
+#include "panel_layers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace vk {
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+
+namespace {
+
+bool touches(const RECT& a, const RECT& b)
+{
+    RECT common;
+    return IntersectRect(&common, &a, &b) != FALSE;
+}
+
+bool partsTouch(const PanelLayers& layers, int p, int q)
+{
+    for (int i = 0; i < layers.numPartRects[p]; ++i)
+        for (int j = 0; j < layers.numPartRects[q]; ++j)
+            if (touches(layers.partRects[p][i], layers.partRects[q][j]))
+                return true;
+    return false;
+}
+
+// Whether an element's pixels reach the area of a group's parts.
+bool reachesGroup(const PanelLayers& layers, const PanelElement& element, int group)
+{
+    for (int r = 0; r < element.numRects; ++r) {
+        const RECT covered = pixelArea(element.rects[r], layers.width, layers.height);
+        for (int p = 0; p < kNumPanelParts; ++p)
+            if (layers.groupOf[p] == group)
+                for (int i = 0; i < layers.numPartRects[p]; ++i)
+                    if (touches(covered, layers.partRects[p][i]))
+                        return true;
+    }
+    return false;
+}
+
+// The parts' areas at the layers' size, and which parts are drawn together.
+void groupParts(PanelLayers& layers)
+{
+    for (int p = 0; p < kNumPanelParts; ++p) {
+        layers.numPartRects[p] = partArea(p, layers.width, layers.height, layers.partRects[p], kMaxPartRects);
+        layers.groupOf[p] = p;
+    }
+    // Parts that touch join the smaller group number, until none changes.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (int p = 0; p < kNumPanelParts; ++p)
+            for (int q = p + 1; q < kNumPanelParts; ++q)
+                if (layers.groupOf[p] != layers.groupOf[q] && partsTouch(layers, p, q)) {
+                    const int from = std::max(layers.groupOf[p], layers.groupOf[q]);
+                    const int to = std::min(layers.groupOf[p], layers.groupOf[q]);
+                    for (int r = 0; r < kNumPanelParts; ++r)
+                        if (layers.groupOf[r] == from)
+                            layers.groupOf[r] = to;
+                    merged = true;
+                }
+    }
+    const PanelElementList& list = panelElements();
+    for (int g = 0; g < kNumPanelParts; ++g)
+        layers.firstElement[g] = list.count;
+    for (int e = list.count - 1; e >= 0; --e)
+        if (list.items[e].part != kStillPart)
+            layers.firstElement[layers.groupOf[list.items[e].part]] = e;
+}
+
+// Clips to pixels of the bitmap, whatever the world scale: the clip is kept
+// in device units, set while the transform is the identity.
+void setPixelClip(GpGraphics* graphics, const RECT& rect, CombineMode mode)
+{
+    GpMatrix* world = nullptr;
+    GdipCreateMatrix(&world);
+    GdipGetWorldTransform(graphics, world);
+    GdipResetWorldTransform(graphics);
+    GdipSetClipRectI(graphics, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, mode);
+    GdipSetWorldTransform(graphics, world);
+    GdipDeleteMatrix(world);
+}
+
+// Every still element, each drawn where no moving part drawn before it lies:
+// there the still layer holds only what lies under the moving part, and the
+// elements above it are drawn with it.
+bool drawStill(PanelLayers& layers, const PanelState& state)
+{
+    GpBitmap* image = nullptr;
+    if (GdipCreateBitmapFromScan0(layers.width, layers.height, layers.width * 4, PixelFormat32bppPARGB,
+                                  reinterpret_cast<BYTE*>(layers.still), &image) != Ok)
+        return false;
+    GpGraphics* graphics = nullptr;
+    if (GdipGetImageGraphicsContext(image, &graphics) != Ok) {
+        GdipDisposeImage(image);
+        return false;
+    }
+    const Painter painter = panelPainter(graphics, layers.width, layers.height);
+    const RECT client = {0, 0, layers.width, layers.height};
+    const PanelElementList& list = panelElements();
+    for (int e = 0; e < list.count; ++e) {
+        const PanelElement& element = list.items[e];
+        if (element.part != kStillPart)
+            continue;
+        setPixelClip(graphics, client, CombineModeReplace);
+        for (int p = 0; p < kNumPanelParts; ++p) {
+            const int group = layers.groupOf[p];
+            if (layers.firstElement[group] < e && reachesGroup(layers, element, group))
+                for (int i = 0; i < layers.numPartRects[p]; ++i)
+                    setPixelClip(graphics, layers.partRects[p][i], CombineModeExclude);
+        }
+        element.draw(painter, state, element.arg);
+    }
+    GdipDeleteGraphics(graphics);
+    GdipDisposeImage(image);
+    return true;
+}
+
+bool createFrame(PanelLayers& layers)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = layers.width;
+    info.bmiHeader.biHeight = -layers.height; // top row first, as GDI+ lays them out
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    layers.frameBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    layers.frameDc = CreateCompatibleDC(nullptr);
+    if (!layers.frameBitmap || !bits || !layers.frameDc)
+        return false;
+    layers.frame = static_cast<uint32_t*>(bits);
+    layers.frameDcBitmap = SelectObject(layers.frameDc, layers.frameBitmap);
+    if (GdipCreateBitmapFromScan0(layers.width, layers.height, layers.width * 4, PixelFormat32bppPARGB,
+                                  reinterpret_cast<BYTE*>(layers.frame), &layers.frameImage) != Ok ||
+        GdipGetImageGraphicsContext(layers.frameImage, &layers.frameGraphics) != Ok)
+        return false;
+    panelPainter(layers.frameGraphics, layers.width, layers.height);
+    return true;
+}
+
+bool build(PanelLayers& layers, const PanelState& state)
+{
+    releasePanelLayers(layers);
+    layers.width = state.width;
+    layers.height = state.height;
+    const size_t pixels = static_cast<size_t>(layers.width) * static_cast<size_t>(layers.height);
+    // Cleared: the still layer starts transparent, as a new GDI+ bitmap does.
+    layers.still = new (std::nothrow) uint32_t[pixels]();
+    groupParts(layers);
+    if (!layers.still || !createFrame(layers) || !drawStill(layers, state)) {
+        releasePanelLayers(layers);
+        return false;
+    }
+    return true;
+}
+
+void copyStill(PanelLayers& layers, const RECT& rect)
+{
+    const size_t rowBytes = static_cast<size_t>(rect.right - rect.left) * sizeof(uint32_t);
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(layers.width) + static_cast<size_t>(rect.left);
+        std::memcpy(layers.frame + at, layers.still + at, rowBytes);
+    }
+}
+
+// The group drawn again in the frame: the still layer under it, then every
+// element from the group's first one on that reaches it, clipped to it.
+void drawGroup(PanelLayers& layers, int group, const PanelState& state)
+{
+    bool clipped = false;
+    for (int p = 0; p < kNumPanelParts; ++p)
+        if (layers.groupOf[p] == group)
+            for (int i = 0; i < layers.numPartRects[p]; ++i) {
+                copyStill(layers, layers.partRects[p][i]);
+                setPixelClip(layers.frameGraphics, layers.partRects[p][i],
+                             clipped ? CombineModeUnion : CombineModeReplace);
+                clipped = true;
+            }
+    if (!clipped)
+        return;
+    const Painter painter = {layers.frameGraphics};
+    const PanelElementList& list = panelElements();
+    for (int e = layers.firstElement[group]; e < list.count; ++e)
+        if (reachesGroup(layers, list.items[e], group))
+            list.items[e].draw(painter, state, list.items[e].arg);
+    GdipResetClip(layers.frameGraphics);
+}
+
+bool groupChanged(const PanelLayers& layers, int group, const PanelState& state)
+{
+    if (!layers.frameKnown)
+        return true;
+    for (int p = 0; p < kNumPanelParts; ++p)
+        if (layers.groupOf[p] == group && !samePart(p, layers.frameState, state))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool paintPanelLayers(PanelLayers& layers, const PanelState& state, HDC dc, const RECT& area)
+{
+    if (state.width <= 0 || state.height <= 0)
+        return true;
+    if (state.width != layers.width || state.height != layers.height || !layers.still) {
+        if (!build(layers, state))
+            return false;
+    }
+    if (!layers.frameKnown)
+        std::memcpy(layers.frame, layers.still,
+                    static_cast<size_t>(layers.width) * static_cast<size_t>(layers.height) * sizeof(uint32_t));
+    for (int g = 0; g < kNumPanelParts; ++g)
+        if (layers.groupOf[g] == g && groupChanged(layers, g, state))
+            drawGroup(layers, g, state);
+    layers.frameState = state;
+    layers.frameKnown = true;
+
+    const RECT client = {0, 0, layers.width, layers.height};
+    RECT copied;
+    if (IntersectRect(&copied, &area, &client))
+        BitBlt(dc, copied.left, copied.top, copied.right - copied.left, copied.bottom - copied.top, layers.frameDc,
+               copied.left, copied.top, SRCCOPY);
+    return true;
+}
+
+void releasePanelLayers(PanelLayers& layers)
+{
+    if (layers.frameGraphics)
+        GdipDeleteGraphics(layers.frameGraphics);
+    if (layers.frameImage)
+        GdipDisposeImage(layers.frameImage);
+    if (layers.frameDc) {
+        if (layers.frameDcBitmap)
+            SelectObject(layers.frameDc, layers.frameDcBitmap);
+        DeleteDC(layers.frameDc);
+    }
+    if (layers.frameBitmap)
+        DeleteObject(layers.frameBitmap);
+    delete[] layers.still;
+    layers = PanelLayers{};
+}
+
+} // namespace vk

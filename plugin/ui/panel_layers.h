@@ -1,0 +1,44 @@
+// The panel kept between paints, for one client size: the still layers, every
+// still element drawn once into memory, and the frame, the pixels the window
+// shows, in a DIB section that GDI copies to the window. A paint draws again
+// only the moving parts that changed, over the still layers, and copies the
+// area it was asked for. Moving parts whose pixels touch are drawn together.
+#pragma once
+
+#include <windows.h>
+
+#include <gdiplus.h>
+
+#include <cstdint>
+
+#include "panel_painting.h"
+#include "panel_state.h"
+
+namespace vk {
+
+struct PanelLayers {
+    LONG width; // the size the layers were drawn for; 0 while there are none
+    LONG height;
+    uint32_t* still; // premultiplied ARGB, top row first
+    HDC frameDc;
+    HBITMAP frameBitmap;
+    HGDIOBJ frameDcBitmap; // what the DC held before
+    uint32_t* frame;
+    Gdiplus::GpBitmap* frameImage;
+    Gdiplus::GpGraphics* frameGraphics;
+    RECT partRects[kNumPanelParts][kMaxPartRects];
+    int numPartRects[kNumPanelParts];
+    int groupOf[kNumPanelParts];
+    int firstElement[kNumPanelParts]; // of each group: where its drawing starts
+    PanelState frameState;
+    bool frameKnown;
+};
+
+// Paints the part within `area` of the panel in the state from the layers,
+// drawing them first when the client size is new. False, with nothing drawn
+// and nothing kept, when the layers cannot be had.
+bool paintPanelLayers(PanelLayers& layers, const PanelState& state, HDC dc, const RECT& area);
+// Frees the bitmaps and their GDI+ objects; the layers are empty afterwards.
+void releasePanelLayers(PanelLayers& layers);
+
+} // namespace vk

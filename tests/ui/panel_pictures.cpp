@@ -1,0 +1,59 @@
+#include "panel_pictures.h"
+
+#include <algorithm>
+
+#include "panel_oracle.h"
+
+namespace editor_test {
+
+Picture::Picture(LONG width, LONG height) : width(width), height(height), surface(width, height)
+{
+    uint32_t* bits = surface.pixels();
+    std::fill(bits, bits + count(), kMarker);
+}
+
+std::vector<uint32_t> Picture::rgb() const
+{
+    const uint32_t* bits = surface.pixels();
+    std::vector<uint32_t> pixels(bits, bits + count());
+    for (uint32_t& pixel : pixels)
+        pixel &= 0xFFFFFFu;
+    return pixels;
+}
+
+std::vector<uint32_t> oraclePicture(const vk::EditorWindow& window, LONG width, LONG height)
+{
+    const Picture picture(width, height);
+    oracle::paintPanelOracle(window, picture.dc(), width, height);
+    return picture.rgb();
+}
+
+std::vector<uint32_t> windowPicture(HWND hwnd)
+{
+    RECT client = {};
+    GetClientRect(hwnd, &client);
+    const Picture picture(client.right, client.bottom);
+    const HDC windowDc = GetDC(hwnd);
+    BitBlt(picture.dc(), 0, 0, client.right, client.bottom, windowDc, 0, 0, SRCCOPY);
+    ReleaseDC(hwnd, windowDc);
+    return picture.rgb();
+}
+
+testing::AssertionResult samePixels(const std::vector<uint32_t>& seen, const std::vector<uint32_t>& expected,
+                                    LONG width)
+{
+    if (seen.size() != expected.size())
+        return testing::AssertionFailure() << "pictures of different sizes";
+    size_t differing = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < seen.size(); ++i)
+        if (seen[i] != expected[i] && differing++ == 0)
+            first = i;
+    if (!differing)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << differing << " pixels differ, the first at (" << first % width << ", "
+                                       << first / width << "): " << std::hex << seen[first] << " for "
+                                       << expected[first];
+}
+
+} // namespace editor_test

@@ -1,0 +1,44 @@
+// Pictures of the panel for the painting tests: memory DCs read back RGB
+// only, the oracle's picture and the window's, and their comparison.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "dib_surface.h"
+#include "editor_window.h"
+
+namespace editor_test {
+
+// What a picture holds where nothing was drawn.
+constexpr uint32_t kMarker = 0x00ABCDEFu;
+
+// A memory DC of width by height, first filled with the marker.
+class Picture {
+public:
+    Picture(LONG width, LONG height);
+    HDC dc() const { return surface.dc(); }
+    std::vector<uint32_t> rgb() const;
+
+    const LONG width;
+    const LONG height;
+
+private:
+    size_t count() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
+    DibSurface surface;
+};
+
+// The whole panel as the oracle paints it for the window's state.
+std::vector<uint32_t> oraclePicture(const vk::EditorWindow& window, LONG width, LONG height);
+// What the window shows now, read back from the screen without painting it.
+std::vector<uint32_t> windowPicture(HWND hwnd);
+
+// Equal pixels, or how many differ and where the first one is.
+testing::AssertionResult samePixels(const std::vector<uint32_t>& seen, const std::vector<uint32_t>& expected,
+                                    LONG width);
+
+} // namespace editor_test
