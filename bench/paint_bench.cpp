@@ -195,8 +195,13 @@ struct Activity {
     double cpuPercent;
 };
 
+// Feeds at every meter tick of the editor: the processor's peaks are waiting
+// when the editor asks for them, and wake nothing on the way.
+constexpr double kAtEveryTick = -1.0;
+
 // Runs the thread's messages for a while, as a host's loop does, counting the
-// editor window's paints; feed is called every `interval` seconds (none at 0).
+// editor window's paints; feed is called every `interval` seconds (none at 0),
+// or at every tick.
 template <typename Feed>
 Activity pumpMessages(HWND editor, double seconds, double interval, Feed feed)
 {
@@ -217,6 +222,8 @@ Activity pumpMessages(HWND editor, double seconds, double interval, Feed feed)
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_PAINT && message.hwnd == editor)
                 ++paints;
+            if (message.message == WM_TIMER && message.hwnd == editor && interval == kAtEveryTick)
+                feed(benchSeconds() - start);
             DispatchMessageW(&message);
         }
     }
@@ -259,7 +266,7 @@ bool runOpenEditor(vk::Controller* controller, float scale, OpenEditorFigures& f
     figures.idle = pumpMessages(editor, kCountSeconds, 0.0, nothing);
 
     // Peaks that swing between -20 and 0 dB once a second, one at every tick.
-    figures.movingMeters = pumpMessages(editor, kCountSeconds, vk::kMeterTimerMs / 1000.0, [&](double t) {
+    figures.movingMeters = pumpMessages(editor, kCountSeconds, kAtEveryTick, [&](double t) {
         const double dB = -10.0 + 10.0 * std::sin(6.283185307179586 * t);
         const double peak = std::pow(10.0, dB / 20.0);
         deliverMeters(controller, peak, peak * 0.5);

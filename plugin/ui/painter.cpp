@@ -52,7 +52,50 @@ constexpr MeterTick kMeterTicks[] = {
     {0.78f, L"\u22123", kInkColour}, {0.89f, L"0", kRedColour},         {1.0f, L"+3", kRedColour},
 };
 
+// The first of the families that the system has, or null.
+GpFontFamily* findFamily()
+{
+    for (const wchar_t* name : kFontFamilies) {
+        GpFontFamily* family = nullptr;
+        if (GdipCreateFontFamilyFromName(name, nullptr, &family) == Ok && family)
+            return family;
+    }
+    return nullptr;
+}
+
+// The kept font of the size, made at its first use; null when there is no
+// family or no room.
+GpFont* keptFont(PanelFonts& fonts, float size)
+{
+    if (!fonts.lookedUp) {
+        fonts.family = findFamily();
+        fonts.lookedUp = true;
+    }
+    if (!fonts.family)
+        return nullptr;
+    for (int i = 0; i < fonts.count; ++i)
+        if (fonts.sizes[i] == size)
+            return fonts.fonts[i];
+    if (fonts.count == PanelFonts::kCapacity)
+        return nullptr;
+    GpFont* font = nullptr;
+    if (GdipCreateFont(fonts.family, size, FontStyleRegular, UnitPixel, &font) != Ok || !font)
+        return nullptr;
+    fonts.sizes[fonts.count] = size;
+    fonts.fonts[fonts.count++] = font;
+    return font;
+}
+
 } // namespace
+
+void releasePanelFonts(PanelFonts& fonts)
+{
+    for (int i = 0; i < fonts.count; ++i)
+        GdipDeleteFont(fonts.fonts[i]);
+    if (fonts.family)
+        GdipDeleteFontFamily(fonts.family);
+    fonts = PanelFonts{};
+}
 
 PointF polarPoint(float cx, float cy, float r, float degrees)
 {
@@ -121,13 +164,12 @@ void drawText(const Painter& painter, const wchar_t* text, const RectF& layout, 
               bool leftAligned)
 {
     // Without any of the families there is no font, and the string draws nothing.
-    GpFont* font = nullptr;
-    for (const wchar_t* name : kFontFamilies) {
-        GpFontFamily* family = nullptr;
-        if (GdipCreateFontFamilyFromName(name, nullptr, &family) == Ok && family) {
+    GpFont* font = painter.fonts ? keptFont(*painter.fonts, size) : nullptr;
+    const bool ownFont = !painter.fonts || !font;
+    if (ownFont) {
+        if (GpFontFamily* family = findFamily()) {
             GdipCreateFont(family, size, FontStyleRegular, UnitPixel, &font);
             GdipDeleteFontFamily(family);
-            break;
         }
     }
     GpSolidFill* brush = nullptr;
@@ -140,7 +182,7 @@ void drawText(const Painter& painter, const wchar_t* text, const RectF& layout, 
     GdipDrawString(painter.graphics, text, -1, font, &layout, format, brush);
     GdipDeleteStringFormat(format);
     GdipDeleteBrush(brush);
-    if (font)
+    if (font && ownFont)
         GdipDeleteFont(font);
 }
 

@@ -2,7 +2,8 @@
 // built from: a bevel panel, a line of text, a toggle button and a VU meter.
 // Everything is drawn in logical panel units; the paint's world transform maps
 // them onto the client area, pens (world units) and fonts (pixels) included.
-// Every GDI+ object lives within one call; no result is examined.
+// Every GDI+ object but the kept fonts lives within one call; no result is
+// examined.
 #pragma once
 
 #include <windows.h>
@@ -13,9 +14,24 @@
 
 namespace vk {
 
-// The graphics of the off-screen bitmap of the paint in progress.
+// The fonts of the panel's texts by size, looked up once and kept while the
+// editor keeps its layers: a lookup of the family costs as much as a third
+// of drawing a text.
+struct PanelFonts {
+    static constexpr int kCapacity = 8; // the panel's texts have seven sizes
+    bool lookedUp;
+    Gdiplus::GpFontFamily* family; // null where no family was found
+    int count;
+    float sizes[kCapacity];
+    Gdiplus::GpFont* fonts[kCapacity];
+};
+void releasePanelFonts(PanelFonts& fonts);
+
+// The graphics of the bitmap of the paint in progress, and the fonts kept for
+// it, if any; without them every text looks its font up anew.
 struct Painter {
     Gdiplus::GpGraphics* graphics;
+    PanelFonts* fonts;
 };
 
 using Argb = uint32_t;

@@ -96,19 +96,25 @@ bool drawStill(PanelLayers& layers, const PanelState& state)
         GdipDisposeImage(image);
         return false;
     }
-    const Painter painter = panelPainter(graphics, layers.width, layers.height);
+    const Painter painter = panelPainter(graphics, layers.width, layers.height, &layers.fonts);
     const RECT client = {0, 0, layers.width, layers.height};
     const PanelElementList& list = panelElements();
     for (int e = 0; e < list.count; ++e) {
         const PanelElement& element = list.items[e];
         if (element.part != kStillPart)
             continue;
-        setPixelClip(graphics, client, CombineModeReplace);
+        // Most elements lie above no moving part and are drawn unclipped.
+        GdipResetClip(graphics);
+        bool clipped = false;
         for (int p = 0; p < kNumPanelParts; ++p) {
             const int group = layers.groupOf[p];
             if (layers.firstElement[group] < e && reachesGroup(layers, element, group))
-                for (int i = 0; i < layers.numPartRects[p]; ++i)
+                for (int i = 0; i < layers.numPartRects[p]; ++i) {
+                    if (!clipped)
+                        setPixelClip(graphics, client, CombineModeReplace);
                     setPixelClip(graphics, layers.partRects[p][i], CombineModeExclude);
+                    clipped = true;
+                }
         }
         element.draw(painter, state, element.arg);
     }
@@ -137,7 +143,7 @@ bool createFrame(PanelLayers& layers)
                                   reinterpret_cast<BYTE*>(layers.frame), &layers.frameImage) != Ok ||
         GdipGetImageGraphicsContext(layers.frameImage, &layers.frameGraphics) != Ok)
         return false;
-    panelPainter(layers.frameGraphics, layers.width, layers.height);
+    panelPainter(layers.frameGraphics, layers.width, layers.height, &layers.fonts);
     return true;
 }
 
@@ -166,27 +172,64 @@ void copyStill(PanelLayers& layers, const RECT& rect)
     }
 }
 
-// The group drawn again in the frame: the still layer under it, then every
-// element from the group's first one on that reaches it, clipped to it.
-void drawGroup(PanelLayers& layers, int group, const PanelState& state)
+// Whether every pixel an element may draw lies in one of the group's areas.
+bool withinGroup(const PanelLayers& layers, const PanelElement& element, int group)
 {
-    bool clipped = false;
+    for (int r = 0; r < element.numRects; ++r) {
+        const RECT covered = pixelArea(element.rects[r], layers.width, layers.height);
+        bool inside = IsRectEmpty(&covered) != FALSE;
+        for (int p = 0; p < kNumPanelParts && !inside; ++p)
+            if (layers.groupOf[p] == group)
+                for (int i = 0; i < layers.numPartRects[p] && !inside; ++i) {
+                    RECT joined;
+                    UnionRect(&joined, &covered, &layers.partRects[p][i]);
+                    inside = EqualRect(&joined, &layers.partRects[p][i]) != FALSE;
+                }
+        if (!inside)
+            return false;
+    }
+    return true;
+}
+
+void clipToGroup(PanelLayers& layers, int group)
+{
+    bool first = true;
     for (int p = 0; p < kNumPanelParts; ++p)
         if (layers.groupOf[p] == group)
             for (int i = 0; i < layers.numPartRects[p]; ++i) {
-                copyStill(layers, layers.partRects[p][i]);
                 setPixelClip(layers.frameGraphics, layers.partRects[p][i],
-                             clipped ? CombineModeUnion : CombineModeReplace);
-                clipped = true;
+                             first ? CombineModeReplace : CombineModeUnion);
+                first = false;
             }
-    if (!clipped)
-        return;
-    const Painter painter = {layers.frameGraphics};
+}
+
+// The group drawn again in the frame: the still layer under it, then every
+// element from the group's first one on that reaches it. An element that
+// reaches beyond the group is clipped to it; the others need no clip, which
+// under Wine costs a trip to the server at every drawing call.
+void drawGroup(PanelLayers& layers, int group, const PanelState& state)
+{
+    for (int p = 0; p < kNumPanelParts; ++p)
+        if (layers.groupOf[p] == group)
+            for (int i = 0; i < layers.numPartRects[p]; ++i)
+                copyStill(layers, layers.partRects[p][i]);
+    const Painter painter = {layers.frameGraphics, &layers.fonts};
     const PanelElementList& list = panelElements();
-    for (int e = layers.firstElement[group]; e < list.count; ++e)
-        if (reachesGroup(layers, list.items[e], group))
-            list.items[e].draw(painter, state, list.items[e].arg);
-    GdipResetClip(layers.frameGraphics);
+    bool clipped = false;
+    for (int e = layers.firstElement[group]; e < list.count; ++e) {
+        const PanelElement& element = list.items[e];
+        if (!reachesGroup(layers, element, group))
+            continue;
+        const bool within = withinGroup(layers, element, group);
+        if (!within && !clipped)
+            clipToGroup(layers, group);
+        else if (within && clipped)
+            GdipResetClip(layers.frameGraphics);
+        clipped = !within;
+        element.draw(painter, state, element.arg);
+    }
+    if (clipped)
+        GdipResetClip(layers.frameGraphics);
 }
 
 bool groupChanged(const PanelLayers& layers, int group, const PanelState& state)
@@ -239,6 +282,7 @@ void releasePanelLayers(PanelLayers& layers)
     }
     if (layers.frameBitmap)
         DeleteObject(layers.frameBitmap);
+    releasePanelFonts(layers.fonts);
     delete[] layers.still;
     layers = PanelLayers{};
 }

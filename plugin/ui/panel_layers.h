@@ -26,6 +26,7 @@ struct PanelLayers {
     uint32_t* frame;
     Gdiplus::GpBitmap* frameImage;
     Gdiplus::GpGraphics* frameGraphics;
+    PanelFonts fonts;
     RECT partRects[kNumPanelParts][kMaxPartRects];
     int numPartRects[kNumPanelParts];
     int groupOf[kNumPanelParts];

@@ -321,14 +321,14 @@ int changedArea(const PanelState& now, const PanelState& before, RECT* out, int 
     return count;
 }
 
-Painter panelPainter(GpGraphics* graphics, LONG width, LONG height)
+Painter panelPainter(GpGraphics* graphics, LONG width, LONG height, PanelFonts* fonts)
 {
     GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
     GdipSetTextRenderingHint(graphics, TextRenderingHintAntiAliasGridFit);
     // The logical panel fills the whole bitmap, whatever its proportions.
     const PanelScale scale = panelScale(width, height);
     GdipScaleWorldTransform(graphics, scale.x, scale.y, MatrixOrderPrepend);
-    return {graphics};
+    return {graphics, fonts};
 }
 
 void paintPanelDirect(const PanelState& state, HDC dc, const RECT& area)
@@ -352,7 +352,7 @@ void paintPanelDirect(const PanelState& state, HDC dc, const RECT& area)
     // In pixels, before the world scale: GDI+ leaves every pixel outside alone
     // and draws those inside as it would without the clip.
     GdipSetClipRectI(graphics, drawn.left, drawn.top, drawnWidth, drawnHeight, CombineModeReplace);
-    const Painter painter = panelPainter(graphics, width, height);
+    const Painter painter = panelPainter(graphics, width, height, nullptr);
     const PanelElementList& list = panelElements();
     for (int e = 0; e < list.count; ++e)
         if (reaches(list.items[e], drawn, width, height))
@@ -377,8 +377,17 @@ void EditorWindow::invalidateChanges(const PanelState& now)
         invalidate();
         return;
     }
-    for (int i = 0; i < count; ++i)
-        InvalidateRect(hwnd, &areas[i], FALSE);
+    if (count == 0)
+        return;
+    // One region, one call: each invalidation is a trip to the window system.
+    const HRGN changed = CreateRectRgnIndirect(&areas[0]);
+    for (int i = 1; i < count; ++i) {
+        const HRGN area = CreateRectRgnIndirect(&areas[i]);
+        CombineRgn(changed, changed, area, RGN_OR);
+        DeleteObject(area);
+    }
+    InvalidateRgn(hwnd, changed, FALSE);
+    DeleteObject(changed);
 }
 
 void EditorWindow::onPaint()

@@ -33,8 +33,9 @@ constexpr int kWholeArea = -1;
 constexpr int kMaxChangedAreas = kNumPanelParts * kMaxPartRects;
 
 // Makes graphics drawn into a bitmap of width by height a painter of the panel:
-// antialiased, the logical panel stretched over the whole bitmap.
-Painter panelPainter(Gdiplus::GpGraphics* graphics, LONG width, LONG height);
+// antialiased, the logical panel stretched over the whole bitmap, its texts
+// in the kept fonts, if any.
+Painter panelPainter(Gdiplus::GpGraphics* graphics, LONG width, LONG height, PanelFonts* fonts);
 
 // Draws the part within `area` (in pixels) of the panel in the state, with the
 // pixels a paint of the whole panel has there; nothing unless the state's
