@@ -29,15 +29,31 @@ bool partsTouch(const PanelLayers& layers, int p, int q)
 // Whether an element's pixels reach the area of a group's parts.
 bool reachesGroup(const PanelLayers& layers, const PanelElement& element, int group)
 {
+    for (int p = 0; p < kNumPanelParts; ++p)
+        if (layers.groupOf[p] == group)
+            for (int i = 0; i < layers.numPartRects[p]; ++i)
+                if (elementReaches(element, layers.partRects[p][i], layers.width, layers.height))
+                    return true;
+    return false;
+}
+
+// Whether every pixel an element may draw lies in one of the group's areas.
+bool withinGroup(const PanelLayers& layers, const PanelElement& element, int group)
+{
     for (int r = 0; r < element.numRects; ++r) {
         const RECT covered = pixelArea(element.rects[r], layers.width, layers.height);
-        for (int p = 0; p < kNumPanelParts; ++p)
+        bool inside = IsRectEmpty(&covered) != FALSE;
+        for (int p = 0; p < kNumPanelParts && !inside; ++p)
             if (layers.groupOf[p] == group)
-                for (int i = 0; i < layers.numPartRects[p]; ++i)
-                    if (touches(covered, layers.partRects[p][i]))
-                        return true;
+                for (int i = 0; i < layers.numPartRects[p] && !inside; ++i) {
+                    RECT joined;
+                    UnionRect(&joined, &covered, &layers.partRects[p][i]);
+                    inside = EqualRect(&joined, &layers.partRects[p][i]) != FALSE;
+                }
+        if (!inside)
+            return false;
     }
-    return false;
+    return true;
 }
 
 // The parts' areas at the layers' size, and which parts are drawn together.
@@ -67,6 +83,18 @@ void groupParts(PanelLayers& layers)
     for (int e = list.count - 1; e >= 0; --e)
         if (list.items[e].part != kStillPart)
             layers.firstElement[layers.groupOf[list.items[e].part]] = e;
+    // What a paint draws again of each group depends on the size alone. An
+    // element that reaches beyond the group is clipped to it; the others need
+    // no clip, which under Wine costs a trip to the server at every drawing call.
+    for (int g = 0; g < kNumPanelParts; ++g) {
+        layers.numRedraws[g] = 0;
+        if (layers.groupOf[g] != g)
+            continue;
+        for (int e = layers.firstElement[g]; e < list.count; ++e)
+            if (reachesGroup(layers, list.items[e], g))
+                layers.redraws[g][layers.numRedraws[g]++] = {static_cast<uint8_t>(e),
+                                                              !withinGroup(layers, list.items[e], g)};
+    }
 }
 
 // Clips to pixels of the bitmap, whatever the world scale: the clip is kept
@@ -172,25 +200,6 @@ void copyStill(PanelLayers& layers, const RECT& rect)
     }
 }
 
-// Whether every pixel an element may draw lies in one of the group's areas.
-bool withinGroup(const PanelLayers& layers, const PanelElement& element, int group)
-{
-    for (int r = 0; r < element.numRects; ++r) {
-        const RECT covered = pixelArea(element.rects[r], layers.width, layers.height);
-        bool inside = IsRectEmpty(&covered) != FALSE;
-        for (int p = 0; p < kNumPanelParts && !inside; ++p)
-            if (layers.groupOf[p] == group)
-                for (int i = 0; i < layers.numPartRects[p] && !inside; ++i) {
-                    RECT joined;
-                    UnionRect(&joined, &covered, &layers.partRects[p][i]);
-                    inside = EqualRect(&joined, &layers.partRects[p][i]) != FALSE;
-                }
-        if (!inside)
-            return false;
-    }
-    return true;
-}
-
 void clipToGroup(PanelLayers& layers, int group)
 {
     bool first = true;
@@ -204,9 +213,7 @@ void clipToGroup(PanelLayers& layers, int group)
 }
 
 // The group drawn again in the frame: the still layer under it, then every
-// element from the group's first one on that reaches it. An element that
-// reaches beyond the group is clipped to it; the others need no clip, which
-// under Wine costs a trip to the server at every drawing call.
+// element from the group's first one on that reaches it.
 void drawGroup(PanelLayers& layers, int group, const PanelState& state)
 {
     for (int p = 0; p < kNumPanelParts; ++p)
@@ -216,16 +223,14 @@ void drawGroup(PanelLayers& layers, int group, const PanelState& state)
     const Painter painter = {layers.frameGraphics, &layers.fonts};
     const PanelElementList& list = panelElements();
     bool clipped = false;
-    for (int e = layers.firstElement[group]; e < list.count; ++e) {
-        const PanelElement& element = list.items[e];
-        if (!reachesGroup(layers, element, group))
-            continue;
-        const bool within = withinGroup(layers, element, group);
-        if (!within && !clipped)
+    for (int r = 0; r < layers.numRedraws[group]; ++r) {
+        const PanelLayers::Redraw& redraw = layers.redraws[group][r];
+        if (redraw.clipped && !clipped)
             clipToGroup(layers, group);
-        else if (within && clipped)
+        else if (!redraw.clipped && clipped)
             GdipResetClip(layers.frameGraphics);
-        clipped = !within;
+        clipped = redraw.clipped;
+        const PanelElement& element = list.items[redraw.element];
         element.draw(painter, state, element.arg);
     }
     if (clipped)

@@ -31,6 +31,14 @@ struct PanelLayers {
     int numPartRects[kNumPanelParts];
     int groupOf[kNumPanelParts];
     int firstElement[kNumPanelParts]; // of each group: where its drawing starts
+    // Of each group: the elements drawn again with it, from its first one on,
+    // and whether each reaches beyond it and is clipped to it.
+    struct Redraw {
+        uint8_t element;
+        bool clipped;
+    };
+    Redraw redraws[kNumPanelParts][PanelElementList::kCapacity];
+    int numRedraws[kNumPanelParts];
     PanelState frameState;
     bool frameKnown;
 };

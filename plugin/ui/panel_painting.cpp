@@ -253,7 +253,9 @@ PanelElementList buildPanelElements()
     return list;
 }
 
-bool reaches(const PanelElement& element, const RECT& area, LONG width, LONG height)
+} // namespace
+
+bool elementReaches(const PanelElement& element, const RECT& area, LONG width, LONG height)
 {
     for (int i = 0; i < element.numRects; ++i) {
         const RECT covered = pixelArea(element.rects[i], width, height);
@@ -263,8 +265,6 @@ bool reaches(const PanelElement& element, const RECT& area, LONG width, LONG hei
     }
     return false;
 }
-
-} // namespace
 
 const PanelElementList& panelElements()
 {
@@ -355,7 +355,7 @@ void paintPanelDirect(const PanelState& state, HDC dc, const RECT& area)
     const Painter painter = panelPainter(graphics, width, height, nullptr);
     const PanelElementList& list = panelElements();
     for (int e = 0; e < list.count; ++e)
-        if (reaches(list.items[e], drawn, width, height))
+        if (elementReaches(list.items[e], drawn, width, height))
             list.items[e].draw(painter, state, list.items[e].arg);
 
     GpGraphics* target = nullptr;

@@ -20,6 +20,8 @@ const PanelElementList& panelElements();
 // The pixels that a logical rectangle covers in a client area of width by
 // height, antialiased edges included, within the client area.
 RECT pixelArea(const LogicalRect& rect, LONG width, LONG height);
+// Whether an element's pixels at that size reach into the area.
+bool elementReaches(const PanelElement& element, const RECT& area, LONG width, LONG height);
 // The areas of a moving part at that size: writes at most `capacity` and
 // answers how many.
 int partArea(int part, LONG width, LONG height, RECT* out, int capacity);

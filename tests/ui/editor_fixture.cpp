@@ -237,6 +237,7 @@ std::string EditorFixture::paintPending()
         const HRGN whole = CreateRectRgnIndirect(&client);
         const HRGN parts = CreateRectRgn(0, 0, 0, 0);
         const HRGN part = CreateRectRgn(0, 0, 0, 0);
+        const HRGN outside = CreateRectRgn(0, 0, 0, 0);
         std::string names;
         for (int p = 0; p < vk::kNumPanelParts; ++p) {
             RECT areas[vk::kMaxPartRects];
@@ -248,16 +249,13 @@ std::string EditorFixture::paintPending()
                 DeleteObject(area);
             }
             // Within what waits: the part is named.
-            if (count && CombineRgn(part, part, waiting, RGN_DIFF) == NULLREGION) {
-                for (int i = 0; i < count; ++i) {
-                    const HRGN area = CreateRectRgnIndirect(&areas[i]);
-                    CombineRgn(parts, parts, area, RGN_OR);
-                    DeleteObject(area);
-                }
+            if (count && CombineRgn(outside, part, waiting, RGN_DIFF) == NULLREGION) {
+                CombineRgn(parts, parts, part, RGN_OR);
                 names += (names.empty() ? "" : " + ") + partName(p);
             }
         }
         pending = EqualRgn(waiting, whole) ? "whole" : EqualRgn(waiting, parts) ? names : "other";
+        DeleteObject(outside);
         DeleteObject(part);
         DeleteObject(parts);
         DeleteObject(whole);
