@@ -23,7 +23,9 @@ constexpr DWORD kWindowStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABS
 void registerWindowClass()
 {
     WNDCLASSW windowClass = {};
-    windowClass.style = CS_DBLCLKS;
+    // Every pixel depends on the client size, and a window that shrinks gets
+    // no paint unless its class asks for one.
+    windowClass.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = EditorWindow::windowProc;
     windowClass.cbClsExtra = 0;
     windowClass.cbWndExtra = 0;

@@ -243,7 +243,7 @@ TEST_F(EditorViewTest, WindowIsAChildOfTheParentWithTheClassTitleAndStyle)
     EXPECT_EQ(style & wanted, wanted);
     EXPECT_EQ(style & (WS_POPUP | WS_BORDER | WS_CAPTION), 0);
     EXPECT_EQ(GetWindowLongW(hwnd, GWL_EXSTYLE) & ~WS_EX_NOPARENTNOTIFY, 0);
-    EXPECT_EQ(GetClassLongW(hwnd, GCL_STYLE), static_cast<DWORD>(CS_DBLCLKS));
+    EXPECT_EQ(GetClassLongW(hwnd, GCL_STYLE), static_cast<DWORD>(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW));
     EXPECT_EQ(reinterpret_cast<vk::EditorWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)), window);
     RECT inParent = {};
     GetWindowRect(hwnd, &inParent);

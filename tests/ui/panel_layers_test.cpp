@@ -305,6 +305,22 @@ TEST_P(WindowPaintTest, AfterEveryGestureTheWindowShowsTheOraclesPixels)
     }
 }
 
+// A window that shrinks gets no paint of its own: what it shows must be the
+// new size's panel at once, not the old one cut off until the next tick.
+TEST_P(WindowPaintTest, AResizedWindowShowsTheNewSizeBeforeAnyTick)
+{
+    const ClientSize sizes[] = {{"smaller", GetParam().width * 4 / 5, GetParam().height * 3 / 4},
+                                {"back", GetParam().width, GetParam().height},
+                                {"narrower only", GetParam().width / 2, GetParam().height}};
+    UpdateWindow(hwnd);
+    for (const ClientSize& size : sizes) {
+        SCOPED_TRACE(size.name);
+        vk::EditorWindow::resize(window, size.width, size.height, 1.0f);
+        UpdateWindow(hwnd);
+        EXPECT_TRUE(samePixels(windowPicture(hwnd), oraclePicture(*window, size.width, size.height), size.width));
+    }
+}
+
 const ClientSize kOnScreenSizes[] = {{"Scale1", 880, 520}, {"Stretched1000x700", 1000, 700}};
 
 INSTANTIATE_TEST_SUITE_P(ClientSizes, WindowPaintTest, testing::ValuesIn(kOnScreenSizes), sizeName);
