@@ -82,22 +82,24 @@ tresult PLUGIN_API Editor::attached(void* parent, FIDString type)
     // The window copies the table; the view keeps none.
     const EditorBridge bridge = {controller, bridgeGetPlainValue, bridgeSetPlainValue, bridgeSetEditing,
                                  bridgeRequestMeters};
-    window = EditorWindow::create(static_cast<HWND>(parent), &bridge, contentScale);
+    // The window is made at the size the host has. Without a frame that is
+    // the view's own size; with one, it is what the host last learnt, so a
+    // host that refused or changed a request gets the panel stretched into
+    // its own size. A host that scaled the view before it had a frame learnt
+    // the size getSize gave it then, and asks no more: it is asked below.
+    const ViewRect& hostHas = plugFrame ? reportedSize : rect;
+    const bool askHost = !sameRect(rect, hostHas);
+    window = EditorWindow::create(static_cast<HWND>(parent), &bridge, hostHas.right - hostHas.left,
+                                  hostHas.bottom - hostHas.top, contentScale);
     if (!window)
         return kResultFalse;
     const tresult result = CPluginView::attached(parent, type);
-    // A host that scaled the view before it had a frame made its window at the
-    // size getSize gave it then, and asks no more: ask it for the scaled size.
-    // Until its onSize arrives the view has the host's size, since hosts
-    // compare getSize with a request and grant only what differs.
-    if (plugFrame && !sameRect(rect, reportedSize)) {
+    if (askHost) {
+        // Until its onSize arrives the view has the host's size, since hosts
+        // compare getSize with a request and grant only what differs.
         ViewRect wanted = rect;
         rect = reportedSize;
         plugFrame->resizeView(static_cast<IPlugView*>(this), &wanted);
-        // A host that refused keeps its size: the panel stretches into it
-        // rather than being cut off.
-        if (window && !sameRect(rect, wanted))
-            EditorWindow::resize(window, rect.right - rect.left, rect.bottom - rect.top, contentScale);
     }
     return result;
 }

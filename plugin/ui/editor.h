@@ -37,8 +37,8 @@ public:
     Controller* controller;
     EditorWindow* window;
     float contentScale;
-    // The size the host last learnt of: what getSize handed out, what the
-    // host gave with onSize, or what attached asked it for.
+    // The size the host last learnt of: what getSize handed out or what the
+    // host gave with onSize.
     Steinberg::ViewRect reportedSize;
 };
 

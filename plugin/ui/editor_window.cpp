@@ -71,7 +71,8 @@ uint32_t controlParam(int32_t control)
     return kKnobParams[control];
 }
 
-EditorWindow* EditorWindow::create(HWND parent, const EditorBridge* bridge, float scale)
+EditorWindow* EditorWindow::create(HWND parent, const EditorBridge* bridge, int32_t width, int32_t height,
+                                   float scale)
 {
     auto* window = new (std::nothrow) EditorWindow;
     if (!window)
@@ -102,8 +103,6 @@ EditorWindow* EditorWindow::create(HWND parent, const EditorBridge* bridge, floa
     }
 
     registerWindowClass();
-    const int width = static_cast<int>(static_cast<float>(kEditorWidth) * scale);
-    const int height = static_cast<int>(static_cast<float>(kEditorHeight) * scale);
     // WM_NCCREATE stores the handle in hwnd while this call runs.
     const HWND created = CreateWindowExW(0, kEditorClassName, kEditorTitle, kWindowStyle, 0, 0, width, height,
                                          parent, nullptr, ghInst, window);

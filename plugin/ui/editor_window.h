@@ -14,7 +14,8 @@
 
 namespace vk {
 
-// The panel's size in logical units; the window is this size times the content scale.
+// The panel's size in logical units; the view asks the host for this size
+// times the content scale.
 constexpr int32_t kEditorWidth = 880;
 constexpr int32_t kEditorHeight = 520;
 // The content scales a host may set.
@@ -66,9 +67,9 @@ struct EditorWindow {
     // The panel kept between paints, while the window can have it.
     PanelLayers layers;
 
-    // A new window shown in the parent, or null when GDI+ does not start or
-    // the window cannot be made.
-    static EditorWindow* create(HWND parent, const EditorBridge* bridge, float scale);
+    // A new window of width by height pixels shown in the parent, or null
+    // when GDI+ does not start or the window cannot be made.
+    static EditorWindow* create(HWND parent, const EditorBridge* bridge, int32_t width, int32_t height, float scale);
     // Destroys the window, unregisters the class (the last window's call
     // succeeds), shuts GDI+ down and frees the object.
     static void destroy(EditorWindow* window);

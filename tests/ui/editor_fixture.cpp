@@ -77,14 +77,18 @@ tresult PLUGIN_API RecordingFrame::resizeView(IPlugView* view, ViewRect* newSize
     case HostAnswer::kRefuses:
         return kResultFalse;
     case HostAnswer::kOnSize:
-        return view->onSize(newSize);
+        return tellSize(view, newSize);
+    case HostAnswer::kGrantsOther: {
+        ViewRect granted = instead;
+        return tellSize(view, &granted);
+    }
     case HostAnswer::kLikeSdkHost:
         break;
     }
     if (resizing)
         return kResultFalse;
     ViewRect now;
-    if (view->getSize(&now) != kResultOk)
+    if (askSize(view, &now) != kResultOk)
         return kInternalError;
     if (!(now != *newSize))
         return kResultTrue;
@@ -93,14 +97,28 @@ tresult PLUGIN_API RecordingFrame::resizeView(IPlugView* view, ViewRect* newSize
     ViewRect client(0, 0, newSize->right - newSize->left, newSize->bottom - newSize->top);
     windowSizes.push_back(client);
     ViewRect seen;
-    if (view->getSize(&seen) == kResultOk && client != seen)
-        view->onSize(&client);
+    if (askSize(view, &seen) == kResultOk && client != seen)
+        tellSize(view, &client);
     resizing = false;
-    if (view->getSize(&now) != kResultOk)
+    if (askSize(view, &now) != kResultOk)
         return kInternalError;
     if (now != *newSize)
-        view->onSize(newSize);
+        tellSize(view, newSize);
     return kResultTrue;
+}
+
+tresult RecordingFrame::askSize(IPlugView* view, ViewRect* size)
+{
+    const tresult result = view->getSize(size);
+    if (result == kResultOk)
+        has = *size;
+    return result;
+}
+
+tresult RecordingFrame::tellSize(IPlugView* view, ViewRect* size)
+{
+    has = *size;
+    return view->onSize(size);
 }
 
 tresult PLUGIN_API RecordingFrame::queryInterface(const TUID iid, void** obj)

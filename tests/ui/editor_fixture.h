@@ -21,6 +21,8 @@ enum class HostAnswer {
     kLater,   // answers kResultOk and nothing else, for now
     kRefuses, // answers kResultFalse and keeps its size
     kOnSize,  // grants every request with the view's onSize
+    // Grants `instead` in place of every request, with the view's onSize.
+    kGrantsOther,
     // As the SDK's sample editor host: nothing when getSize already equals the
     // request; else it resizes its window, whose size handler calls onSize
     // when getSize differs from the new size, then calls onSize with the
@@ -29,17 +31,25 @@ enum class HostAnswer {
 };
 
 // The host's frame: records each resizeView request and answers it as told.
+// It also stands for the host's own calls to the view, and keeps the size the
+// host has: the last it read with getSize or gave with onSize.
 class RecordingFrame : public Steinberg::IPlugFrame {
 public:
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return ++refs; }
     Steinberg::uint32 PLUGIN_API release() override { return --refs; }
+    // The host's getSize and onSize on the view.
+    Steinberg::tresult askSize(Steinberg::IPlugView* view, Steinberg::ViewRect* size);
+    Steinberg::tresult tellSize(Steinberg::IPlugView* view, Steinberg::ViewRect* size);
 
     std::vector<Steinberg::IPlugView*> views;
     std::vector<Steinberg::ViewRect> rects;
     Steinberg::uint32 refs = 1;
     HostAnswer answer = HostAnswer::kLater;
+    Steinberg::ViewRect instead; // what kGrantsOther grants
+    // A host that has asked nothing yet has the size of every fresh view.
+    Steinberg::ViewRect has{0, 0, vk::kEditorWidth, vk::kEditorHeight};
     // The host's own window resizes: what the kLikeSdkHost frame gave its window.
     std::vector<Steinberg::ViewRect> windowSizes;
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "editor_fixture.h"
 #include "pluginterfaces/gui/iplugview.h"
@@ -527,6 +529,135 @@ TEST_F(EditorViewTest, AHostThatDoesNotGrantTheScaledSizeAtAttachGetsThePanelStr
         ViewRect granted(0, 0, 1320, 780);
         ASSERT_EQ(editor->onSize(&granted), kResultOk);
         EXPECT_EQ(clientSize(editor->window->hwnd).cx, 1320);
+        editor->removed();
+        editor->setFrame(nullptr);
+    }
+}
+
+// A host's call to the view, as a step of an order of calls.
+enum class Call { kGetSize, kSetFrame, kScale, kOnSize, kAttached, kRemoved, kAnswerLastRequest };
+struct Step {
+    Call call;
+    float scale;
+    int32 width, height;
+};
+const Step kGetSize = {Call::kGetSize, 0.0f, 0, 0};
+const Step kSetFrame = {Call::kSetFrame, 0.0f, 0, 0};
+const Step kAttached = {Call::kAttached, 0.0f, 0, 0};
+const Step kRemoved = {Call::kRemoved, 0.0f, 0, 0};
+const Step kAnswerLastRequest = {Call::kAnswerLastRequest, 0.0f, 0, 0};
+Step scaleTo(float factor) { return {Call::kScale, factor, 0, 0}; }
+Step onSize(int32 width, int32 height) { return {Call::kOnSize, 0.0f, width, height}; }
+
+TEST_F(EditorViewTest, TheWindowHasTheSizeTheHostHasInEveryOrderOfCalls)
+{
+    struct Order {
+        const char* what;
+        HostAnswer answer; // once the frame is set
+        std::vector<Step> steps;
+        int32 width, height; // what the host has at the end
+    };
+    const Order orders[] = {
+        {"getSize; setFrame (refuses); scale 1.5; attached",
+         HostAnswer::kRefuses,
+         {kGetSize, kSetFrame, scaleTo(1.5f), kAttached},
+         880,
+         520},
+        {"getSize; setFrame (answers later); scale 1.5; attached",
+         HostAnswer::kLater,
+         {kGetSize, kSetFrame, scaleTo(1.5f), kAttached},
+         880,
+         520},
+        {"getSize; setFrame (answers later); scale 1.5; attached; the answer",
+         HostAnswer::kLater,
+         {kGetSize, kSetFrame, scaleTo(1.5f), kAttached, kAnswerLastRequest},
+         1320,
+         780},
+        {"getSize; setFrame (grants another size); scale 1.5; attached",
+         HostAnswer::kGrantsOther,
+         {kGetSize, kSetFrame, scaleTo(1.5f), kAttached},
+         1300,
+         770},
+        {"getSize; onSize 1000 x 600 without a frame; attached",
+         HostAnswer::kRefuses,
+         {kGetSize, onSize(1000, 600), kAttached},
+         1000,
+         600},
+        {"attached; onSize 1000 x 600; removed; attached",
+         HostAnswer::kRefuses,
+         {kAttached, onSize(1000, 600), kRemoved, kAttached},
+         1000,
+         600},
+        {"setFrame (refuses); attached; removed; scale 2; attached",
+         HostAnswer::kRefuses,
+         {kSetFrame, kAttached, kRemoved, scaleTo(2.0f), kAttached},
+         880,
+         520},
+        {"getSize; scale 1.5; setFrame (SDK host); attached",
+         HostAnswer::kLikeSdkHost,
+         {kGetSize, scaleTo(1.5f), kSetFrame, kAttached},
+         1320,
+         780},
+        {"getSize; setFrame (always onSize); scale 1.5; attached",
+         HostAnswer::kOnSize,
+         {kGetSize, kSetFrame, scaleTo(1.5f), kAttached},
+         1320,
+         780},
+    };
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.what);
+        RecordingFrame frame;
+        frame.answer = order.answer;
+        frame.instead = ViewRect(0, 0, 1300, 770);
+        vk::Editor* editor = makeView();
+        // Each scale change may ask the host once, at once or at attach.
+        size_t requestsBeforeScale = 0;
+        size_t requestsAllowed = 0;
+        for (size_t i = 0; i < order.steps.size(); ++i) {
+            SCOPED_TRACE("after step " + std::to_string(i + 1));
+            const Step& step = order.steps[i];
+            ViewRect size;
+            switch (step.call) {
+            case Call::kGetSize:
+                ASSERT_EQ(frame.askSize(editor, &size), kResultOk);
+                break;
+            case Call::kSetFrame:
+                ASSERT_EQ(editor->setFrame(&frame), kResultTrue);
+                break;
+            case Call::kScale:
+                requestsBeforeScale = frame.rects.size();
+                requestsAllowed = 1;
+                ASSERT_EQ(editor->setContentScaleFactor(step.scale), kResultOk);
+                break;
+            case Call::kOnSize:
+                size = ViewRect(0, 0, step.width, step.height);
+                ASSERT_EQ(frame.tellSize(editor, &size), kResultOk);
+                break;
+            case Call::kAttached:
+                ASSERT_EQ(editor->attached(parent, kPlatformTypeHWND), kResultOk);
+                break;
+            case Call::kRemoved:
+                ASSERT_EQ(editor->removed(), kResultOk);
+                break;
+            case Call::kAnswerLastRequest:
+                ASSERT_FALSE(frame.rects.empty());
+                size = frame.rects.back();
+                ASSERT_EQ(frame.tellSize(editor, &size), kResultOk);
+                break;
+            }
+            EXPECT_LE(frame.rects.size() - requestsBeforeScale, requestsAllowed) << "requests since the scale";
+            if (editor->window) {
+                const SIZE client = clientSize(editor->window->hwnd);
+                EXPECT_EQ(client.cx, frame.has.right - frame.has.left);
+                EXPECT_EQ(client.cy, frame.has.bottom - frame.has.top);
+            }
+        }
+        EXPECT_TRUE(sameRect(frame.has, 0, 0, order.width, order.height))
+            << frame.has.right << " x " << frame.has.bottom;
+        ASSERT_NE(editor->window, nullptr);
+        ViewRect size;
+        ASSERT_EQ(editor->getSize(&size), kResultOk);
+        EXPECT_TRUE(sameRect(size, 0, 0, order.width, order.height)) << size.right << " x " << size.bottom;
         editor->removed();
         editor->setFrame(nullptr);
     }
