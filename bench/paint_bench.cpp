@@ -170,8 +170,8 @@ private:
         return state;
     }
 
-    DibSurface surface;
-    DibSurface frame;
+    vk::ScopedDibSurface surface;
+    vk::ScopedDibSurface frame;
     const vk::PanelState base;
     vk::PanelLayers layers = {};
     Alternation metersChange;

@@ -153,33 +153,20 @@ bool drawStill(PanelLayers& layers, const PanelState& state)
 
 bool createFrame(PanelLayers& layers)
 {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = layers.width;
-    info.bmiHeader.biHeight = -layers.height; // top row first, as GDI+ lays them out
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    layers.frameBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    layers.frameDc = CreateCompatibleDC(nullptr);
-    if (!layers.frameBitmap || !bits || !layers.frameDc)
-        return false;
-    layers.frame = static_cast<uint32_t*>(bits);
-    layers.frameDcBitmap = SelectObject(layers.frameDc, layers.frameBitmap);
-    if (GdipCreateBitmapFromScan0(layers.width, layers.height, layers.width * 4, PixelFormat32bppPARGB,
-                                  reinterpret_cast<BYTE*>(layers.frame), &layers.frameImage) != Ok ||
+    if (!createDibSurface(layers.frame, layers.width, layers.height) ||
+        GdipCreateBitmapFromScan0(layers.width, layers.height, layers.width * 4, PixelFormat32bppPARGB,
+                                  reinterpret_cast<BYTE*>(layers.frame.pixels), &layers.frameImage) != Ok ||
         GdipGetImageGraphicsContext(layers.frameImage, &layers.frameGraphics) != Ok)
         return false;
     panelPainter(layers.frameGraphics, layers.width, layers.height, &layers.fonts);
     return true;
 }
 
-bool build(PanelLayers& layers, const PanelState& state)
+bool build(PanelLayers& layers, PictureSize size, const PanelState& state)
 {
     releasePanelLayers(layers);
-    layers.width = state.width;
-    layers.height = state.height;
+    layers.width = size.width;
+    layers.height = size.height;
     const size_t pixels = static_cast<size_t>(layers.width) * static_cast<size_t>(layers.height);
     // Cleared: the still layer starts transparent, as a new GDI+ bitmap does.
     layers.still = new (std::nothrow) uint32_t[pixels]();
@@ -196,7 +183,7 @@ void copyStill(PanelLayers& layers, const RECT& rect)
     const size_t rowBytes = static_cast<size_t>(rect.right - rect.left) * sizeof(uint32_t);
     for (LONG y = rect.top; y < rect.bottom; ++y) {
         const size_t at = static_cast<size_t>(y) * static_cast<size_t>(layers.width) + static_cast<size_t>(rect.left);
-        std::memcpy(layers.frame + at, layers.still + at, rowBytes);
+        std::memcpy(layers.frame.pixels + at, layers.still + at, rowBytes);
     }
 }
 
@@ -253,24 +240,20 @@ bool paintPanelLayers(PanelLayers& layers, const PanelState& state, HDC dc, cons
 {
     if (state.width <= 0 || state.height <= 0)
         return true;
-    if (state.width != layers.width || state.height != layers.height || !layers.still) {
-        if (!build(layers, state))
+    const PictureSize size = pictureSize(state.width, state.height);
+    if (size.width != layers.width || size.height != layers.height || !layers.still) {
+        if (!build(layers, size, state))
             return false;
     }
     if (!layers.frameKnown)
-        std::memcpy(layers.frame, layers.still,
+        std::memcpy(layers.frame.pixels, layers.still,
                     static_cast<size_t>(layers.width) * static_cast<size_t>(layers.height) * sizeof(uint32_t));
     for (int g = 0; g < kNumPanelParts; ++g)
         if (layers.groupOf[g] == g && groupChanged(layers, g, state))
             drawGroup(layers, g, state);
     layers.frameState = state;
     layers.frameKnown = true;
-
-    const RECT client = {0, 0, layers.width, layers.height};
-    RECT copied;
-    if (IntersectRect(&copied, &area, &client))
-        BitBlt(dc, copied.left, copied.top, copied.right - copied.left, copied.bottom - copied.top, layers.frameDc,
-               copied.left, copied.top, SRCCOPY);
+    showPicture(dc, area, layers.frame.dc, size, state.width, state.height);
     return true;
 }
 
@@ -280,13 +263,7 @@ void releasePanelLayers(PanelLayers& layers)
         GdipDeleteGraphics(layers.frameGraphics);
     if (layers.frameImage)
         GdipDisposeImage(layers.frameImage);
-    if (layers.frameDc) {
-        if (layers.frameDcBitmap)
-            SelectObject(layers.frameDc, layers.frameDcBitmap);
-        DeleteDC(layers.frameDc);
-    }
-    if (layers.frameBitmap)
-        DeleteObject(layers.frameBitmap);
+    releaseDibSurface(layers.frame);
     releasePanelFonts(layers.fonts);
     delete[] layers.still;
     layers = PanelLayers{};

@@ -11,19 +11,17 @@
 
 #include <cstdint>
 
+#include "dib_surface.h"
 #include "panel_painting.h"
 #include "panel_state.h"
 
 namespace vk {
 
 struct PanelLayers {
-    LONG width; // the size the layers were drawn for; 0 while there are none
+    LONG width; // the picture size they were drawn at; 0 while there are none
     LONG height;
     uint32_t* still; // premultiplied ARGB, top row first
-    HDC frameDc;
-    HBITMAP frameBitmap;
-    HGDIOBJ frameDcBitmap; // what the DC held before
-    uint32_t* frame;
+    DibSurface frame;
     Gdiplus::GpBitmap* frameImage;
     Gdiplus::GpGraphics* frameGraphics;
     PanelFonts fonts;
@@ -44,7 +42,7 @@ struct PanelLayers {
 };
 
 // Paints the part within `area` of the panel in the state from the layers,
-// drawing them first when the client size is new. False, with nothing drawn
+// drawing them first when the picture size is new. False, with nothing drawn
 // and nothing kept, when the layers cannot be had.
 bool paintPanelLayers(PanelLayers& layers, const PanelState& state, HDC dc, const RECT& area);
 // Frees the bitmaps and their GDI+ objects; the layers are empty afterwards.

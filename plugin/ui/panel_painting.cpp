@@ -1,8 +1,11 @@
 #include "panel_painting.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cwchar>
 
+#include "dib_surface.h"
 #include "editor_window.h"
 #include "knob_painting.h"
 #include "painter.h"
@@ -303,6 +306,57 @@ int partArea(int part, LONG width, LONG height, RECT* out, int capacity)
     return count;
 }
 
+namespace {
+
+// An edge of one grid mapped onto another of `to` pixels over `from`, rounded
+// down or up; in 64 bits, for any client size.
+LONG mapEdge(LONG edge, LONG to, LONG from, bool up)
+{
+    const int64_t scaled = static_cast<int64_t>(edge) * to;
+    return static_cast<LONG>(up ? (scaled + from - 1) / from : scaled / from);
+}
+
+// The pixels of a client area of width by height that show any of `rect` of
+// a picture of the size, or the reverse, with a pixel more on every side for
+// where GDI's stretch samples.
+RECT mapArea(const RECT& rect, LONG toWidth, LONG toHeight, LONG fromWidth, LONG fromHeight)
+{
+    RECT mapped = {mapEdge(rect.left, toWidth, fromWidth, false) - 1,
+                   mapEdge(rect.top, toHeight, fromHeight, false) - 1,
+                   mapEdge(rect.right, toWidth, fromWidth, true) + 1,
+                   mapEdge(rect.bottom, toHeight, fromHeight, true) + 1};
+    const RECT all = {0, 0, toWidth, toHeight};
+    IntersectRect(&mapped, &mapped, &all);
+    return mapped;
+}
+
+} // namespace
+
+PictureSize pictureSize(LONG width, LONG height)
+{
+    return {std::min(width, kMaxPictureWidth), std::min(height, kMaxPictureHeight)};
+}
+
+void showPicture(HDC dc, const RECT& area, HDC picture, PictureSize size, LONG width, LONG height)
+{
+    const RECT client = {0, 0, width, height};
+    RECT shown;
+    if (!IntersectRect(&shown, &area, &client))
+        return;
+    if (size.width == width && size.height == height) {
+        BitBlt(dc, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top, picture, shown.left,
+               shown.top, SRCCOPY);
+        return;
+    }
+    // GDI stretches only what the clip lets through: the cost follows the
+    // area, however large the client.
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchBlt(dc, 0, 0, width, height, picture, 0, 0, size.width, size.height, SRCCOPY);
+    RestoreDC(dc, saved);
+}
+
 int changedArea(const PanelState& now, const PanelState& before, RECT* out, int capacity)
 {
     if (now.width != before.width || now.height != before.height)
@@ -315,9 +369,14 @@ int changedArea(const PanelState& now, const PanelState& before, RECT* out, int 
     // A change that reaches most of the panel: an A/B swap or a state load.
     if (numChanged * 2 > kNumPanelParts)
         return kWholeArea;
+    // The parts' areas in the picture, then in the client area it is stretched over.
+    const PictureSize size = pictureSize(now.width, now.height);
     int count = 0;
     for (int i = 0; i < numChanged; ++i)
-        count += partArea(changed[i], now.width, now.height, out + count, capacity - count);
+        count += partArea(changed[i], size.width, size.height, out + count, capacity - count);
+    if (size.width != now.width || size.height != now.height)
+        for (int i = 0; i < count; ++i)
+            out[i] = mapArea(out[i], now.width, now.height, size.width, size.height);
     return count;
 }
 
@@ -338,33 +397,38 @@ void paintPanelDirect(const PanelState& state, HDC dc, const RECT& area)
     if (width <= 0 || height <= 0)
         return;
     const RECT client = {0, 0, width, height};
-    RECT drawn;
-    if (!IntersectRect(&drawn, &area, &client))
+    RECT shown;
+    if (!IntersectRect(&shown, &area, &client))
         return;
-    const INT drawnWidth = drawn.right - drawn.left;
-    const INT drawnHeight = drawn.bottom - drawn.top;
+    const PictureSize size = pictureSize(width, height);
+    const RECT drawn = size.width == width && size.height == height
+                           ? shown
+                           : mapArea(shown, size.width, size.height, width, height);
+    DibSurface surface;
+    if (!createDibSurface(surface, size.width, size.height))
+        return;
     GpBitmap* bitmap = nullptr;
-    GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, &bitmap);
-    if (!bitmap)
-        return;
+    GdipCreateBitmapFromScan0(size.width, size.height, size.width * 4, PixelFormat32bppPARGB,
+                              reinterpret_cast<BYTE*>(surface.pixels), &bitmap);
     GpGraphics* graphics = nullptr;
-    GdipGetImageGraphicsContext(bitmap, &graphics);
-    // In pixels, before the world scale: GDI+ leaves every pixel outside alone
-    // and draws those inside as it would without the clip.
-    GdipSetClipRectI(graphics, drawn.left, drawn.top, drawnWidth, drawnHeight, CombineModeReplace);
-    const Painter painter = panelPainter(graphics, width, height, nullptr);
-    const PanelElementList& list = panelElements();
-    for (int e = 0; e < list.count; ++e)
-        if (elementReaches(list.items[e], drawn, width, height))
-            list.items[e].draw(painter, state, list.items[e].arg);
-
-    GpGraphics* target = nullptr;
-    GdipCreateFromHDC(dc, &target);
-    GdipDrawImageRectRectI(target, bitmap, drawn.left, drawn.top, drawnWidth, drawnHeight, drawn.left, drawn.top,
-                           drawnWidth, drawnHeight, UnitPixel, nullptr, nullptr, nullptr);
-    GdipDeleteGraphics(target);
-    GdipDeleteGraphics(graphics);
-    GdipDisposeImage(bitmap);
+    if (bitmap)
+        GdipGetImageGraphicsContext(bitmap, &graphics);
+    if (graphics) {
+        // In pixels, before the world scale: GDI+ leaves every pixel outside
+        // alone and draws those inside as it would without the clip.
+        GdipSetClipRectI(graphics, drawn.left, drawn.top, drawn.right - drawn.left, drawn.bottom - drawn.top,
+                         CombineModeReplace);
+        const Painter painter = panelPainter(graphics, size.width, size.height, nullptr);
+        const PanelElementList& list = panelElements();
+        for (int e = 0; e < list.count; ++e)
+            if (elementReaches(list.items[e], drawn, size.width, size.height))
+                list.items[e].draw(painter, state, list.items[e].arg);
+        GdipDeleteGraphics(graphics);
+        showPicture(dc, shown, surface.dc, size, width, height);
+    }
+    if (bitmap)
+        GdipDisposeImage(bitmap);
+    releaseDibSurface(surface);
 }
 
 void EditorWindow::invalidateChanges() { invalidateChanges(panelState(*this)); }

@@ -34,6 +34,21 @@ int changedArea(const PanelState& now, const PanelState& before, RECT* out, int 
 constexpr int kWholeArea = -1;
 constexpr int kMaxChangedAreas = kNumPanelParts * kMaxPartRects;
 
+// The largest picture a paint draws of the panel: the panel at scale 4. A
+// larger client area shows that picture stretched by GDI, so that what a paint
+// draws and keeps stays bounded whatever size the host sets.
+constexpr LONG kMaxPictureWidth = 4 * 880;
+constexpr LONG kMaxPictureHeight = 4 * 520;
+struct PictureSize {
+    LONG width;
+    LONG height;
+};
+// The size of the panel's picture for a client area of width by height.
+PictureSize pictureSize(LONG width, LONG height);
+// The part within `area` of the picture in `picture`, of the size, copied to
+// a client area of width by height, stretched over it when it is larger.
+void showPicture(HDC dc, const RECT& area, HDC picture, PictureSize size, LONG width, LONG height);
+
 // Makes graphics drawn into a bitmap of width by height a painter of the panel:
 // antialiased, the logical panel stretched over the whole bitmap, its texts
 // in the kept fonts, if any.

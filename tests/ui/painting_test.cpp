@@ -62,7 +62,7 @@ public:
         pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height > 0 ? height : 0), 0);
         if (width <= 0 || height <= 0)
             return;
-        const DibSurface surface(width, height);
+        const vk::ScopedDibSurface surface(width, height);
         const HDC windowDc = GetDC(hwnd);
         BitBlt(surface.dc(), 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
         ReleaseDC(hwnd, windowDc);

@@ -29,7 +29,7 @@ public:
 
 private:
     size_t count() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
-    DibSurface surface;
+    vk::ScopedDibSurface surface;
 };
 
 // The whole panel as the oracle paints it for the window's state.

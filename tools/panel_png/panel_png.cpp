@@ -50,7 +50,7 @@ bool savePanel(const vk::EditorWindow& window, const wchar_t* path)
     const int height = client.bottom;
     if (width <= 0 || height <= 0)
         return false;
-    const DibSurface surface(width, height);
+    const vk::ScopedDibSurface surface(width, height);
     vk::paintPanelDirect(vk::panelState(window), surface.dc(), {0, 0, width, height});
 
     // The window's GDI+ start-up serves the encoder as well.

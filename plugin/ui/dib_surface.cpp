@@ -1,0 +1,40 @@
+#include "dib_surface.h"
+
+namespace vk {
+
+bool createDibSurface(DibSurface& surface, LONG width, LONG height)
+{
+    surface = DibSurface{};
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top row first, as GDI+ lays them out
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    surface.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    surface.dc = CreateCompatibleDC(nullptr);
+    if (surface.bitmap && bits && surface.dc)
+        surface.held = SelectObject(surface.dc, surface.bitmap);
+    if (!surface.held) {
+        releaseDibSurface(surface);
+        return false;
+    }
+    surface.pixels = static_cast<uint32_t*>(bits);
+    return true;
+}
+
+void releaseDibSurface(DibSurface& surface)
+{
+    if (surface.dc) {
+        if (surface.held)
+            SelectObject(surface.dc, surface.held);
+        DeleteDC(surface.dc);
+    }
+    if (surface.bitmap)
+        DeleteObject(surface.bitmap);
+    surface = DibSurface{};
+}
+
+} // namespace vk
