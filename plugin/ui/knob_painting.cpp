@@ -44,7 +44,7 @@ PointF spokePoint(float cx, float r, int i)
 
 void line(const Painter& painter, GpPen* pen, const PointF& from, const PointF& to)
 {
-    GdipDrawLine(painter.graphics, pen, from.X, from.Y, to.X, to.Y);
+    painter.check(GdipDrawLine(painter.graphics, pen, from.X, from.Y, to.X, to.Y));
 }
 
 // The fourth knob's captions follow what the output acts on.
@@ -65,7 +65,7 @@ void drawTicks(const Painter& painter, const PanelState&, int k)
 {
     const float cx = knobCentreX(k);
     GpPen* tickPen = nullptr;
-    GdipCreatePen1(kLabelColour, 1.0f, UnitWorld, &tickPen);
+    painter.check(GdipCreatePen1(kLabelColour, 1.0f, UnitWorld, &tickPen));
     for (int j = 0; j <= 10; ++j) {
         const float tickAngle = 225.0f - 27.0f * static_cast<float>(j);
         const float outer = (j == 0 || j == 5 || j == 10) ? 54.0f : 50.0f;
@@ -79,19 +79,19 @@ void drawBody(const Painter& painter, const PanelState&, int k)
 {
     const float cx = knobCentreX(k);
     GpSolidFill* shadow = nullptr;
-    GdipCreateSolidFill(0xD2040404, &shadow);
-    GdipFillEllipse(painter.graphics, shadow, cx - 39.0f, 230.0f, 78.0f, 78.0f);
+    painter.check(GdipCreateSolidFill(0xD2040404, &shadow));
+    painter.check(GdipFillEllipse(painter.graphics, shadow, cx - 39.0f, 230.0f, 78.0f, 78.0f));
     GdipDeleteBrush(shadow);
 
     const PointF bodyTop(cx, 227.0f);
     const PointF bodyBottom(cx, 303.0f);
     GpLineGradient* body = nullptr;
-    GdipCreateLineBrush(&bodyTop, &bodyBottom, 0xFF3D3D3D, 0xFF0E0E0E, WrapModeTile, &body);
-    GdipFillEllipse(painter.graphics, body, cx - 38.0f, 227.0f, 76.0f, 76.0f);
+    painter.check(GdipCreateLineBrush(&bodyTop, &bodyBottom, 0xFF3D3D3D, 0xFF0E0E0E, WrapModeTile, &body));
+    painter.check(GdipFillEllipse(painter.graphics, body, cx - 38.0f, 227.0f, 76.0f, 76.0f));
     GdipDeleteBrush(body);
 
     GpPen* gripPen = nullptr;
-    GdipCreatePen1(0xFF060606, 2.0f, UnitWorld, &gripPen);
+    painter.check(GdipCreatePen1(0xFF060606, 2.0f, UnitWorld, &gripPen));
     for (int i = 0; i < 32; ++i)
         line(painter, gripPen, spokePoint(cx, 32.0f, i), spokePoint(cx, 37.0f, i));
     GdipDeletePen(gripPen);
@@ -99,16 +99,16 @@ void drawBody(const Painter& painter, const PanelState&, int k)
     const PointF capFrom(cx - 20.0f, 238.0f);
     const PointF capTo(cx + 20.0f, 292.0f);
     GpLineGradient* cap = nullptr;
-    GdipCreateLineBrush(&capFrom, &capTo, 0xFFB0A896, 0xFF4A4740, WrapModeTile, &cap);
-    GdipFillEllipse(painter.graphics, cap, cx - 27.0f, 238.0f, 54.0f, 54.0f);
+    painter.check(GdipCreateLineBrush(&capFrom, &capTo, 0xFFB0A896, 0xFF4A4740, WrapModeTile, &cap));
+    painter.check(GdipFillEllipse(painter.graphics, cap, cx - 27.0f, 238.0f, 54.0f, 54.0f));
     GdipDeleteBrush(cap);
 
     GpPen* ringPen = nullptr;
-    GdipCreatePen1(0x1ECCCCCC, 0.5f, UnitWorld, &ringPen);
+    painter.check(GdipCreatePen1(0x1ECCCCCC, 0.5f, UnitWorld, &ringPen));
     static const float kRingDiameters[] = {48.0f, 41.0f, 34.0f, 27.0f, 20.0f};
     for (const float diameter : kRingDiameters) {
         const float radius = diameter * 0.5f;
-        GdipDrawEllipse(painter.graphics, ringPen, cx - radius, kKnobY - radius, diameter, diameter);
+        painter.check(GdipDrawEllipse(painter.graphics, ringPen, cx - radius, kKnobY - radius, diameter, diameter));
     }
     GdipDeletePen(ringPen);
 }
@@ -118,7 +118,7 @@ void drawPointer(const Painter& painter, const PanelState& state, int k)
     const float cx = knobCentreX(k);
     const float angle = knobAngle(state.values[k], kParamMin[k], kParamMax[k]);
     GpPen* pointerPen = nullptr;
-    GdipCreatePen1(kLabelColour, 3.0f, UnitWorld, &pointerPen);
+    painter.check(GdipCreatePen1(kLabelColour, 3.0f, UnitWorld, &pointerPen));
     line(painter, pointerPen, polarPoint(cx, kKnobY, 28.0f, angle), polarPoint(cx, kKnobY, 36.0f, angle));
     GdipDeletePen(pointerPen);
 }
@@ -151,8 +151,8 @@ void drawFocusMark(const Painter& painter, const PanelState& state, int k)
     if (!focusMarkOn(state, k))
         return;
     GpPen* focusPen = nullptr;
-    GdipCreatePen1(0xFFE8A64A, 1.0f, UnitWorld, &focusPen);
-    GdipDrawRectangle(painter.graphics, focusPen, knobCentreX(k) - 63.0f, 207.0f, 126.0f, 137.0f);
+    painter.check(GdipCreatePen1(0xFFE8A64A, 1.0f, UnitWorld, &focusPen));
+    painter.check(GdipDrawRectangle(painter.graphics, focusPen, knobCentreX(k) - 63.0f, 207.0f, 126.0f, 137.0f));
     GdipDeletePen(focusPen);
 }
 
@@ -160,8 +160,8 @@ void drawDivider(const Painter& painter, const PanelState&, int k)
 {
     const float x = knobCentreX(k) + 95.0f;
     GpPen* dividerPen = nullptr;
-    GdipCreatePen1(0x21848484, 1.0f, UnitWorld, &dividerPen);
-    GdipDrawLine(painter.graphics, dividerPen, x, 178.0f, x, 335.0f);
+    painter.check(GdipCreatePen1(0x21848484, 1.0f, UnitWorld, &dividerPen));
+    painter.check(GdipDrawLine(painter.graphics, dividerPen, x, 178.0f, x, 335.0f));
     GdipDeletePen(dividerPen);
 }
 

@@ -30,14 +30,14 @@ constexpr float kSilenceDb = -160.0f;
 void fillEllipse(const Painter& painter, Argb colour, float x, float y, float w, float h)
 {
     GpSolidFill* brush = nullptr;
-    GdipCreateSolidFill(colour, &brush);
-    GdipFillEllipse(painter.graphics, brush, x, y, w, h);
+    painter.check(GdipCreateSolidFill(colour, &brush));
+    painter.check(GdipFillEllipse(painter.graphics, brush, x, y, w, h));
     GdipDeleteBrush(brush);
 }
 
 void drawLine(const Painter& painter, GpPen* pen, const PointF& from, const PointF& to)
 {
-    GdipDrawLine(painter.graphics, pen, from.X, from.Y, to.X, to.Y);
+    painter.check(GdipDrawLine(painter.graphics, pen, from.X, from.Y, to.X, to.Y));
 }
 
 struct MeterTick {
@@ -52,23 +52,30 @@ constexpr MeterTick kMeterTicks[] = {
     {0.78f, L"\u22123", kInkColour}, {0.89f, L"0", kRedColour},         {1.0f, L"+3", kRedColour},
 };
 
-// The first of the families that the system has, or null.
-GpFontFamily* findFamily()
+// The first of the families that the system has, or null. A lookup that
+// fails for another reason than a missing family is noted: a later family
+// would draw other pixels.
+GpFontFamily* findFamily(const Painter& painter)
 {
     for (const wchar_t* name : kFontFamilies) {
         GpFontFamily* family = nullptr;
-        if (GdipCreateFontFamilyFromName(name, nullptr, &family) == Ok && family)
+        const GpStatus status = GdipCreateFontFamilyFromName(name, nullptr, &family);
+        if (status == Ok && family)
             return family;
+        if (status != FontFamilyNotFound) {
+            painter.check(status == Ok ? GenericError : status);
+            return nullptr;
+        }
     }
     return nullptr;
 }
 
 // The kept font of the size, made at its first use; null when there is no
 // family or no room.
-GpFont* keptFont(PanelFonts& fonts, float size)
+GpFont* keptFont(const Painter& painter, PanelFonts& fonts, float size)
 {
     if (!fonts.lookedUp) {
-        fonts.family = findFamily();
+        fonts.family = findFamily(painter);
         fonts.lookedUp = true;
     }
     if (!fonts.family)
@@ -151,11 +158,11 @@ void drawPanel(const Painter& painter, const RectF& rect, uint8_t topGrey, uint8
     const PointF top(rect.X, rect.Y);
     const PointF bottom(rect.X, rect.Y + rect.Height);
     GpLineGradient* brush = nullptr;
-    GdipCreateLineBrush(&top, &bottom, greyLevel(topGrey), greyLevel(bottomGrey), WrapModeTile, &brush);
-    GdipFillRectangle(painter.graphics, brush, rect.X, rect.Y, rect.Width, rect.Height);
+    painter.check(GdipCreateLineBrush(&top, &bottom, greyLevel(topGrey), greyLevel(bottomGrey), WrapModeTile, &brush));
+    painter.check(GdipFillRectangle(painter.graphics, brush, rect.X, rect.Y, rect.Width, rect.Height));
     GpPen* pen = nullptr;
-    GdipCreatePen1(kOutlineColour, 1.0f, UnitWorld, &pen);
-    GdipDrawRectangle(painter.graphics, pen, rect.X, rect.Y, rect.Width, rect.Height);
+    painter.check(GdipCreatePen1(kOutlineColour, 1.0f, UnitWorld, &pen));
+    painter.check(GdipDrawRectangle(painter.graphics, pen, rect.X, rect.Y, rect.Width, rect.Height));
     GdipDeletePen(pen);
     GdipDeleteBrush(brush);
 }
@@ -163,23 +170,25 @@ void drawPanel(const Painter& painter, const RectF& rect, uint8_t topGrey, uint8
 void drawText(const Painter& painter, const wchar_t* text, const RectF& layout, float size, Argb colour,
               bool leftAligned)
 {
-    // Without any of the families there is no font, and the string draws nothing.
-    GpFont* font = painter.fonts ? keptFont(*painter.fonts, size) : nullptr;
-    const bool ownFont = !painter.fonts || !font;
+    GpFont* font = painter.fonts ? keptFont(painter, *painter.fonts, size) : nullptr;
+    const bool ownFont = !font;
     if (ownFont) {
-        if (GpFontFamily* family = findFamily()) {
-            GdipCreateFont(family, size, FontStyleRegular, UnitPixel, &font);
+        if (GpFontFamily* family = findFamily(painter)) {
+            painter.check(GdipCreateFont(family, size, FontStyleRegular, UnitPixel, &font));
             GdipDeleteFontFamily(family);
         }
     }
+    // Without any of the families there is no font, and the string draws nothing.
+    if (!font)
+        return;
     GpSolidFill* brush = nullptr;
-    GdipCreateSolidFill(colour, &brush);
+    painter.check(GdipCreateSolidFill(colour, &brush));
     GpStringFormat* format = nullptr;
-    GdipCreateStringFormat(0, 0, &format);
-    GdipSetStringFormatAlign(format, leftAligned ? StringAlignmentNear : StringAlignmentCenter);
-    GdipSetStringFormatLineAlign(format, StringAlignmentCenter);
-    GdipSetStringFormatFlags(format, StringFormatFlagsNoWrap);
-    GdipDrawString(painter.graphics, text, -1, font, &layout, format, brush);
+    painter.check(GdipCreateStringFormat(0, 0, &format));
+    painter.check(GdipSetStringFormatAlign(format, leftAligned ? StringAlignmentNear : StringAlignmentCenter));
+    painter.check(GdipSetStringFormatLineAlign(format, StringAlignmentCenter));
+    painter.check(GdipSetStringFormatFlags(format, StringFormatFlagsNoWrap));
+    painter.check(GdipDrawString(painter.graphics, text, -1, font, &layout, format, brush));
     GdipDeleteStringFormat(format);
     GdipDeleteBrush(brush);
     if (font && ownFont)
@@ -206,19 +215,19 @@ void drawMeterFace(const Painter& painter, float x0, const wchar_t* label)
     const PointF faceTop(x0, 29.0f);
     const PointF faceBottom(x0, 137.0f);
     GpLineGradient* face = nullptr;
-    GdipCreateLineBrush(&faceTop, &faceBottom, 0xFFBD9E6B, 0xFFF0D99E, WrapModeTile, &face);
-    GdipFillRectangle(painter.graphics, face, x0 + 3.0f, 32.0f, 175.0f, 102.0f);
+    painter.check(GdipCreateLineBrush(&faceTop, &faceBottom, 0xFFBD9E6B, 0xFFF0D99E, WrapModeTile, &face));
+    painter.check(GdipFillRectangle(painter.graphics, face, x0 + 3.0f, 32.0f, 175.0f, 102.0f));
     GdipDeleteBrush(face);
 
     GpPen* arcPen = nullptr;
-    GdipCreatePen1(kInkColour, 0.8f, UnitWorld, &arcPen);
-    GdipDrawArc(painter.graphics, arcPen, cx - 69.0f, 52.0f, 138.0f, 138.0f, 215.0f, 110.0f);
+    painter.check(GdipCreatePen1(kInkColour, 0.8f, UnitWorld, &arcPen));
+    painter.check(GdipDrawArc(painter.graphics, arcPen, cx - 69.0f, 52.0f, 138.0f, 138.0f, 215.0f, 110.0f));
     GdipDeletePen(arcPen);
 
     for (const MeterTick& tick : kMeterTicks) {
         const float angle = meterAngle(tick.p);
         GpPen* tickPen = nullptr;
-        GdipCreatePen1(tick.colour, 1.3f, UnitWorld, &tickPen);
+        painter.check(GdipCreatePen1(tick.colour, 1.3f, UnitWorld, &tickPen));
         drawLine(painter, tickPen, polarPoint(cx, cy, 64.0f, angle), polarPoint(cx, cy, 73.0f, angle));
         GdipDeletePen(tickPen);
         const PointF at = polarPoint(cx, cy, 82.0f, angle);
@@ -226,8 +235,8 @@ void drawMeterFace(const Painter& painter, float x0, const wchar_t* label)
     }
 
     GpPen* redPen = nullptr;
-    GdipCreatePen1(kRedColour, 2.5f, UnitWorld, &redPen);
-    GdipDrawArc(painter.graphics, redPen, cx - 69.0f, 52.0f, 138.0f, 138.0f, 313.0f, 12.0f);
+    painter.check(GdipCreatePen1(kRedColour, 2.5f, UnitWorld, &redPen));
+    painter.check(GdipDrawArc(painter.graphics, redPen, cx - 69.0f, 52.0f, 138.0f, 138.0f, 313.0f, 12.0f));
     GdipDeletePen(redPen);
 
     drawText(painter, L"VU", RectF(x0 + 68.0f, 73.0f, 45.0f, 24.0f), 19.0f, kInkColour, false);
@@ -245,7 +254,7 @@ void drawMeterNeedle(const Painter& painter, const MeterFace& face, float x0)
     const float cx = x0 + 90.0f;
     const float cy = 121.0f;
     GpPen* needlePen = nullptr;
-    GdipCreatePen1(0xFF3D1F14, 1.4f, UnitWorld, &needlePen);
+    painter.check(GdipCreatePen1(0xFF3D1F14, 1.4f, UnitWorld, &needlePen));
     const PointF pivot(cx, cy);
     drawLine(painter, needlePen, pivot, polarPoint(cx, cy, 75.0f, meterAngle(face.needle)));
     GdipDeletePen(needlePen);

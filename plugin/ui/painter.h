@@ -2,8 +2,7 @@
 // built from: a bevel panel, a line of text, a toggle button and a VU meter.
 // Everything is drawn in logical panel units; the paint's world transform maps
 // them onto the client area, pens (world units) and fonts (pixels) included.
-// Every GDI+ object but the kept fonts lives within one call; no result is
-// examined.
+// Every GDI+ object but the kept fonts lives within one call.
 #pragma once
 
 #include <windows.h>
@@ -28,10 +27,19 @@ struct PanelFonts {
 void releasePanelFonts(PanelFonts& fonts);
 
 // The graphics of the bitmap of the paint in progress, and the fonts kept for
-// it, if any; without them every text looks its font up anew.
+// it, if any; without them every text looks its font up anew. Where what is
+// drawn is kept, `failed` is set when any call that draws, or sets up a
+// drawing, does not succeed, since its pixels may be missing.
 struct Painter {
     Gdiplus::GpGraphics* graphics;
     PanelFonts* fonts;
+    bool* failed;
+
+    void check(Gdiplus::GpStatus status) const
+    {
+        if (status != Gdiplus::Ok && failed)
+            *failed = true;
+    }
 };
 
 using Argb = uint32_t;

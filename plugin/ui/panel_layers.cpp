@@ -99,20 +99,21 @@ void groupParts(PanelLayers& layers)
 
 // Clips to pixels of the bitmap, whatever the world scale: the clip is kept
 // in device units, set while the transform is the identity.
-void setPixelClip(GpGraphics* graphics, const RECT& rect, CombineMode mode)
+void setPixelClip(const Painter& painter, const RECT& rect, CombineMode mode)
 {
     GpMatrix* world = nullptr;
-    GdipCreateMatrix(&world);
-    GdipGetWorldTransform(graphics, world);
-    GdipResetWorldTransform(graphics);
-    GdipSetClipRectI(graphics, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, mode);
-    GdipSetWorldTransform(graphics, world);
+    painter.check(GdipCreateMatrix(&world));
+    painter.check(GdipGetWorldTransform(painter.graphics, world));
+    painter.check(GdipResetWorldTransform(painter.graphics));
+    painter.check(GdipSetClipRectI(painter.graphics, rect.left, rect.top, rect.right - rect.left,
+                                   rect.bottom - rect.top, mode));
+    painter.check(GdipSetWorldTransform(painter.graphics, world));
     GdipDeleteMatrix(world);
 }
 
 // Every still element, each drawn where no moving part drawn before it lies:
 // there the still layer holds only what lies under the moving part, and the
-// elements above it are drawn with it.
+// elements above it are drawn with it. False when any call failed.
 bool drawStill(PanelLayers& layers, const PanelState& state)
 {
     GpBitmap* image = nullptr;
@@ -124,7 +125,8 @@ bool drawStill(PanelLayers& layers, const PanelState& state)
         GdipDisposeImage(image);
         return false;
     }
-    const Painter painter = panelPainter(graphics, layers.width, layers.height, &layers.fonts);
+    bool failed = false;
+    const Painter painter = panelPainter(graphics, layers.width, layers.height, &layers.fonts, &failed);
     const RECT client = {0, 0, layers.width, layers.height};
     const PanelElementList& list = panelElements();
     for (int e = 0; e < list.count; ++e) {
@@ -132,15 +134,15 @@ bool drawStill(PanelLayers& layers, const PanelState& state)
         if (element.part != kStillPart)
             continue;
         // Most elements lie above no moving part and are drawn unclipped.
-        GdipResetClip(graphics);
+        painter.check(GdipResetClip(graphics));
         bool clipped = false;
         for (int p = 0; p < kNumPanelParts; ++p) {
             const int group = layers.groupOf[p];
             if (layers.firstElement[group] < e && reachesGroup(layers, element, group))
                 for (int i = 0; i < layers.numPartRects[p]; ++i) {
                     if (!clipped)
-                        setPixelClip(graphics, client, CombineModeReplace);
-                    setPixelClip(graphics, layers.partRects[p][i], CombineModeExclude);
+                        setPixelClip(painter, client, CombineModeReplace);
+                    setPixelClip(painter, layers.partRects[p][i], CombineModeExclude);
                     clipped = true;
                 }
         }
@@ -148,7 +150,7 @@ bool drawStill(PanelLayers& layers, const PanelState& state)
     }
     GdipDeleteGraphics(graphics);
     GdipDisposeImage(image);
-    return true;
+    return !failed;
 }
 
 bool createFrame(PanelLayers& layers)
@@ -158,8 +160,9 @@ bool createFrame(PanelLayers& layers)
                                   reinterpret_cast<BYTE*>(layers.frame.pixels), &layers.frameImage) != Ok ||
         GdipGetImageGraphicsContext(layers.frameImage, &layers.frameGraphics) != Ok)
         return false;
-    panelPainter(layers.frameGraphics, layers.width, layers.height, &layers.fonts);
-    return true;
+    bool failed = false;
+    panelPainter(layers.frameGraphics, layers.width, layers.height, &layers.fonts, &failed);
+    return !failed;
 }
 
 bool build(PanelLayers& layers, PictureSize size, const PanelState& state)
@@ -187,41 +190,43 @@ void copyStill(PanelLayers& layers, const RECT& rect)
     }
 }
 
-void clipToGroup(PanelLayers& layers, int group)
+void clipToGroup(const PanelLayers& layers, const Painter& painter, int group)
 {
     bool first = true;
     for (int p = 0; p < kNumPanelParts; ++p)
         if (layers.groupOf[p] == group)
             for (int i = 0; i < layers.numPartRects[p]; ++i) {
-                setPixelClip(layers.frameGraphics, layers.partRects[p][i],
-                             first ? CombineModeReplace : CombineModeUnion);
+                setPixelClip(painter, layers.partRects[p][i], first ? CombineModeReplace : CombineModeUnion);
                 first = false;
             }
 }
 
 // The group drawn again in the frame: the still layer under it, then every
-// element from the group's first one on that reaches it.
-void drawGroup(PanelLayers& layers, int group, const PanelState& state)
+// element from the group's first one on that reaches it. False when any
+// call failed.
+bool drawGroup(PanelLayers& layers, int group, const PanelState& state)
 {
     for (int p = 0; p < kNumPanelParts; ++p)
         if (layers.groupOf[p] == group)
             for (int i = 0; i < layers.numPartRects[p]; ++i)
                 copyStill(layers, layers.partRects[p][i]);
-    const Painter painter = {layers.frameGraphics, &layers.fonts};
+    bool failed = false;
+    const Painter painter = {layers.frameGraphics, &layers.fonts, &failed};
     const PanelElementList& list = panelElements();
     bool clipped = false;
     for (int r = 0; r < layers.numRedraws[group]; ++r) {
         const PanelLayers::Redraw& redraw = layers.redraws[group][r];
         if (redraw.clipped && !clipped)
-            clipToGroup(layers, group);
+            clipToGroup(layers, painter, group);
         else if (!redraw.clipped && clipped)
-            GdipResetClip(layers.frameGraphics);
+            painter.check(GdipResetClip(layers.frameGraphics));
         clipped = redraw.clipped;
         const PanelElement& element = list.items[redraw.element];
         element.draw(painter, state, element.arg);
     }
     if (clipped)
-        GdipResetClip(layers.frameGraphics);
+        painter.check(GdipResetClip(layers.frameGraphics));
+    return !failed;
 }
 
 bool groupChanged(const PanelLayers& layers, int group, const PanelState& state)
@@ -234,6 +239,21 @@ bool groupChanged(const PanelLayers& layers, int group, const PanelState& state)
     return false;
 }
 
+// After a failure at a picture size, the layers are not built again at that
+// size for a while: a failure that lasts then costs the direct paint alone.
+bool waitingAfterFailure(const PanelLayers& layers, PictureSize size)
+{
+    return layers.failed && layers.failedSize.width == size.width && layers.failedSize.height == size.height &&
+           GetTickCount64() - layers.failedAt < kRetryAfterFailureMs;
+}
+
+void noteFailure(PanelLayers& layers, PictureSize size)
+{
+    layers.failed = true;
+    layers.failedSize = size;
+    layers.failedAt = GetTickCount64();
+}
+
 } // namespace
 
 bool paintPanelLayers(PanelLayers& layers, const PanelState& state, HDC dc, const RECT& area)
@@ -242,15 +262,23 @@ bool paintPanelLayers(PanelLayers& layers, const PanelState& state, HDC dc, cons
         return true;
     const PictureSize size = pictureSize(state.width, state.height);
     if (size.width != layers.width || size.height != layers.height || !layers.still) {
-        if (!build(layers, size, state))
+        if (waitingAfterFailure(layers, size))
             return false;
+        if (!build(layers, size, state)) {
+            noteFailure(layers, size);
+            return false;
+        }
     }
     if (!layers.frameKnown)
         std::memcpy(layers.frame.pixels, layers.still,
                     static_cast<size_t>(layers.width) * static_cast<size_t>(layers.height) * sizeof(uint32_t));
     for (int g = 0; g < kNumPanelParts; ++g)
-        if (layers.groupOf[g] == g && groupChanged(layers, g, state))
-            drawGroup(layers, g, state);
+        if (layers.groupOf[g] == g && groupChanged(layers, g, state) && !drawGroup(layers, g, state)) {
+            // A frame that may have holes is not kept, nor shown.
+            releasePanelLayers(layers);
+            noteFailure(layers, size);
+            return false;
+        }
     layers.frameState = state;
     layers.frameKnown = true;
     showPicture(dc, area, layers.frame.dc, size, state.width, state.height);

@@ -39,13 +39,21 @@ struct PanelLayers {
     int numRedraws[kNumPanelParts];
     PanelState frameState;
     bool frameKnown;
+    // The last failure to build or redraw the layers, which left them
+    // released: at that picture size none is built again for a while.
+    bool failed;
+    PictureSize failedSize;
+    ULONGLONG failedAt; // GetTickCount64
 };
+constexpr ULONGLONG kRetryAfterFailureMs = 1000;
 
 // Paints the part within `area` of the panel in the state from the layers,
 // drawing them first when the picture size is new. False, with nothing drawn
-// and nothing kept, when the layers cannot be had.
+// and nothing kept, when the layers cannot be had or a call drawing them
+// failed; for a while after that, at the same size, false at once.
 bool paintPanelLayers(PanelLayers& layers, const PanelState& state, HDC dc, const RECT& area);
-// Frees the bitmaps and their GDI+ objects; the layers are empty afterwards.
+// Frees the bitmaps and their GDI+ objects; the layers are empty afterwards,
+// with no failure noted.
 void releasePanelLayers(PanelLayers& layers);
 
 } // namespace vk

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cwchar>
 
-#include "dib_surface.h"
 #include "editor_window.h"
 #include "knob_painting.h"
 #include "painter.h"
@@ -30,16 +29,16 @@ const wchar_t* const kMeterLabels[2] = {L"INPUT", L"OUTPUT"};
 void fillRect(const Painter& painter, Argb colour, float x, float y, float w, float h)
 {
     GpSolidFill* brush = nullptr;
-    GdipCreateSolidFill(colour, &brush);
-    GdipFillRectangle(painter.graphics, brush, x, y, w, h);
+    painter.check(GdipCreateSolidFill(colour, &brush));
+    painter.check(GdipFillRectangle(painter.graphics, brush, x, y, w, h));
     GdipDeleteBrush(brush);
 }
 
 void line(const Painter& painter, Argb colour, float width, float x1, float y1, float x2, float y2)
 {
     GpPen* pen = nullptr;
-    GdipCreatePen1(colour, width, UnitWorld, &pen);
-    GdipDrawLine(painter.graphics, pen, x1, y1, x2, y2);
+    painter.check(GdipCreatePen1(colour, width, UnitWorld, &pen));
+    painter.check(GdipDrawLine(painter.graphics, pen, x1, y1, x2, y2));
     GdipDeletePen(pen);
 }
 
@@ -49,8 +48,8 @@ void fillGradientEllipse(const Painter& painter, Argb top, Argb bottom, float x,
     const PointF from(x + w * 0.5f, y);
     const PointF to(from.X, y + h);
     GpLineGradient* brush = nullptr;
-    GdipCreateLineBrush(&from, &to, top, bottom, WrapModeTile, &brush);
-    GdipFillEllipse(painter.graphics, brush, x, y, w, h);
+    painter.check(GdipCreateLineBrush(&from, &to, top, bottom, WrapModeTile, &brush));
+    painter.check(GdipFillEllipse(painter.graphics, brush, x, y, w, h));
     GdipDeleteBrush(brush);
 }
 
@@ -59,8 +58,8 @@ void drawBackground(const Painter& painter, const PanelState&, int)
     const PointF from(0.0f, 0.0f);
     const PointF to(0.0f, 520.0f);
     GpLineGradient* brush = nullptr;
-    GdipCreateLineBrush(&from, &to, 0xFF222422, 0xFF40403B, WrapModeTile, &brush);
-    GdipFillRectangle(painter.graphics, brush, 0.0f, 0.0f, 880.0f, 520.0f);
+    painter.check(GdipCreateLineBrush(&from, &to, 0xFF222422, 0xFF40403B, WrapModeTile, &brush));
+    painter.check(GdipFillRectangle(painter.graphics, brush, 0.0f, 0.0f, 880.0f, 520.0f));
     GdipDeleteBrush(brush);
 }
 
@@ -82,8 +81,8 @@ void drawSidePanels(const Painter& painter, const PanelState&, int)
 void drawScrew(const Painter& painter, float x, float y0)
 {
     GpSolidFill* recess = nullptr;
-    GdipCreateSolidFill(0xFF0B0B0B, &recess);
-    GdipFillEllipse(painter.graphics, recess, x - 6.0f, y0, 12.0f, 22.0f);
+    painter.check(GdipCreateSolidFill(0xFF0B0B0B, &recess));
+    painter.check(GdipFillEllipse(painter.graphics, recess, x - 6.0f, y0, 12.0f, 22.0f));
     GdipDeleteBrush(recess);
     fillGradientEllipse(painter, 0xFF767676, 0xFF1E1E1E, x - 5.0f, y0 + 6.0f, 10.0f, 10.0f);
     line(painter, 0xFF000000, 2.0f, x - 3.0f, y0 + 12.5f, x + 3.0f, y0 + 9.5f);
@@ -100,8 +99,8 @@ void drawScrews(const Painter& painter, const PanelState&, int)
 void drawFaceplateOutline(const Painter& painter, const PanelState&, int)
 {
     GpPen* outline = nullptr;
-    GdipCreatePen1(0x647A7A7A, 1.0f, UnitWorld, &outline);
-    GdipDrawRectangle(painter.graphics, outline, 38.0f, 3.0f, 804.0f, 514.0f);
+    painter.check(GdipCreatePen1(0x647A7A7A, 1.0f, UnitWorld, &outline));
+    painter.check(GdipDrawRectangle(painter.graphics, outline, 38.0f, 3.0f, 804.0f, 514.0f));
     GdipDeletePen(outline);
 }
 
@@ -357,6 +356,27 @@ void showPicture(HDC dc, const RECT& area, HDC picture, PictureSize size, LONG w
     RestoreDC(dc, saved);
 }
 
+void showPixels(HDC dc, const RECT& area, const uint32_t* pixels, INT stride, PictureSize size, LONG width,
+                LONG height)
+{
+    const RECT client = {0, 0, width, height};
+    RECT shown;
+    if (!IntersectRect(&shown, &area, &client) || stride != size.width * 4)
+        return;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = size.width;
+    info.bmiHeader.biHeight = -size.height; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, 0, 0, width, height, 0, 0, size.width, size.height, pixels, &info, DIB_RGB_COLORS, SRCCOPY);
+    RestoreDC(dc, saved);
+}
+
 int changedArea(const PanelState& now, const PanelState& before, RECT* out, int capacity)
 {
     if (now.width != before.width || now.height != before.height)
@@ -380,14 +400,15 @@ int changedArea(const PanelState& now, const PanelState& before, RECT* out, int 
     return count;
 }
 
-Painter panelPainter(GpGraphics* graphics, LONG width, LONG height, PanelFonts* fonts)
+Painter panelPainter(GpGraphics* graphics, LONG width, LONG height, PanelFonts* fonts, bool* failed)
 {
-    GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
-    GdipSetTextRenderingHint(graphics, TextRenderingHintAntiAliasGridFit);
+    const Painter painter = {graphics, fonts, failed};
+    painter.check(GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias));
+    painter.check(GdipSetTextRenderingHint(graphics, TextRenderingHintAntiAliasGridFit));
     // The logical panel fills the whole bitmap, whatever its proportions.
     const PanelScale scale = panelScale(width, height);
-    GdipScaleWorldTransform(graphics, scale.x, scale.y, MatrixOrderPrepend);
-    return {graphics, fonts};
+    painter.check(GdipScaleWorldTransform(graphics, scale.x, scale.y, MatrixOrderPrepend));
+    return painter;
 }
 
 void paintPanelDirect(const PanelState& state, HDC dc, const RECT& area)
@@ -404,31 +425,33 @@ void paintPanelDirect(const PanelState& state, HDC dc, const RECT& area)
     const RECT drawn = size.width == width && size.height == height
                            ? shown
                            : mapArea(shown, size.width, size.height, width, height);
-    DibSurface surface;
-    if (!createDibSurface(surface, size.width, size.height))
-        return;
+    // Pixels of GDI+'s own: the paint that stands in when what the layers
+    // need cannot be had needs no DIB section.
     GpBitmap* bitmap = nullptr;
-    GdipCreateBitmapFromScan0(size.width, size.height, size.width * 4, PixelFormat32bppPARGB,
-                              reinterpret_cast<BYTE*>(surface.pixels), &bitmap);
+    GdipCreateBitmapFromScan0(size.width, size.height, 0, PixelFormat32bppPARGB, nullptr, &bitmap);
+    if (!bitmap)
+        return;
     GpGraphics* graphics = nullptr;
-    if (bitmap)
-        GdipGetImageGraphicsContext(bitmap, &graphics);
+    GdipGetImageGraphicsContext(bitmap, &graphics);
     if (graphics) {
         // In pixels, before the world scale: GDI+ leaves every pixel outside
         // alone and draws those inside as it would without the clip.
         GdipSetClipRectI(graphics, drawn.left, drawn.top, drawn.right - drawn.left, drawn.bottom - drawn.top,
                          CombineModeReplace);
-        const Painter painter = panelPainter(graphics, size.width, size.height, nullptr);
+        const Painter painter = panelPainter(graphics, size.width, size.height, nullptr, nullptr);
         const PanelElementList& list = panelElements();
         for (int e = 0; e < list.count; ++e)
             if (elementReaches(list.items[e], drawn, size.width, size.height))
                 list.items[e].draw(painter, state, list.items[e].arg);
         GdipDeleteGraphics(graphics);
-        showPicture(dc, shown, surface.dc, size, width, height);
+        GpRect whole(0, 0, size.width, size.height);
+        BitmapData pixels;
+        if (GdipBitmapLockBits(bitmap, &whole, ImageLockModeRead, PixelFormat32bppPARGB, &pixels) == Ok) {
+            showPixels(dc, shown, static_cast<const uint32_t*>(pixels.Scan0), pixels.Stride, size, width, height);
+            GdipBitmapUnlockBits(bitmap, &pixels);
+        }
     }
-    if (bitmap)
-        GdipDisposeImage(bitmap);
-    releaseDibSurface(surface);
+    GdipDisposeImage(bitmap);
 }
 
 void EditorWindow::invalidateChanges() { invalidateChanges(panelState(*this)); }

@@ -9,6 +9,8 @@
 
 #include <gdiplus.h>
 
+#include <cstdint>
+
 #include "panel_elements.h"
 #include "panel_state.h"
 
@@ -48,11 +50,14 @@ PictureSize pictureSize(LONG width, LONG height);
 // The part within `area` of the picture in `picture`, of the size, copied to
 // a client area of width by height, stretched over it when it is larger.
 void showPicture(HDC dc, const RECT& area, HDC picture, PictureSize size, LONG width, LONG height);
+// The same from pixels in memory, top row first, `stride` bytes apart.
+void showPixels(HDC dc, const RECT& area, const uint32_t* pixels, INT stride, PictureSize size, LONG width,
+                LONG height);
 
 // Makes graphics drawn into a bitmap of width by height a painter of the panel:
 // antialiased, the logical panel stretched over the whole bitmap, its texts
-// in the kept fonts, if any.
-Painter panelPainter(Gdiplus::GpGraphics* graphics, LONG width, LONG height, PanelFonts* fonts);
+// in the kept fonts, if any, its failures noted in `failed`, if given.
+Painter panelPainter(Gdiplus::GpGraphics* graphics, LONG width, LONG height, PanelFonts* fonts, bool* failed);
 
 // Draws the part within `area` (in pixels) of the panel in the state, with the
 // pixels a paint of the whole panel has there; nothing unless the state's

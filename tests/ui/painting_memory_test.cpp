@@ -49,7 +49,12 @@ TEST_F(PaintingOutOfMemory, EveryAllocationOfAPaintMayFailAndThePanelStillShows)
         }
         EXPECT_TRUE(samePixels(windowPicture(hwnd), oraclePicture(*window, 880, 520 - failing), 880));
     }
-    // With memory again, the layers are kept.
+    // With memory again the layers are kept, but not tried again at once at
+    // the size where they failed: a lasting failure would cost a try at
+    // every paint.
+    repaint();
+    EXPECT_EQ(window->layers.still, nullptr);
+    Sleep(vk::kRetryAfterFailureMs + 100);
     repaint();
     EXPECT_NE(window->layers.still, nullptr);
     EXPECT_TRUE(samePixels(windowPicture(hwnd), oraclePicture(*window, 880, 520 - needed), 880));

@@ -197,7 +197,7 @@ TEST_P(LayersTest, UnderEachMovingPartTheStillLayerHoldsOnlyWhatLiesBeneathIt)
               Ok);
     GpGraphics* graphics = nullptr;
     ASSERT_EQ(GdipGetImageGraphicsContext(image, &graphics), Ok);
-    const vk::Painter painter = vk::panelPainter(graphics, width(), height(), nullptr);
+    const vk::Painter painter = vk::panelPainter(graphics, width(), height(), nullptr, nullptr);
     const vk::PanelElementList& list = vk::panelElements();
     int checked = 0;
     for (int e = 0; e <= list.count; ++e) {

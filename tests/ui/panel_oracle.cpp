@@ -378,7 +378,7 @@ void paintPanelOracle(const vk::EditorWindow& window, HDC dc, LONG width, LONG h
     GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, &bitmap);
     if (!bitmap)
         return;
-    Painter painter = {nullptr, nullptr};
+    Painter painter = {nullptr, nullptr, nullptr};
     GdipGetImageGraphicsContext(bitmap, &painter.graphics);
     GdipSetSmoothingMode(painter.graphics, SmoothingModeAntiAlias);
     GdipSetTextRenderingHint(painter.graphics, TextRenderingHintAntiAliasGridFit);
