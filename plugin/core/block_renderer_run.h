@@ -294,6 +294,19 @@ struct BlockRenderer : LaneOps<W> {
         return tiny(std::fabs(run[0]), kTinyMixControl) || tiny(std::fabs(run[frames - 1]), kTinyMixControl);
     }
 
+    // A subnormal output that the mix made, one whose bits are not the dry
+    // sample's, goes out as +0: validators count such samples, and the next
+    // plug-in in a chain pays an assist for each. Compared as integers, so no
+    // float operation meets them. Zeros fail the magnitude test too, yet keep
+    // their bits: the mix's last sum gives -0 only when the dry sample is -0.
+    VK_LANE_INLINE static V flushMade(V o, V dry)
+    {
+        const Vi bits = reinterpret_cast<Vi>(o);
+        // Kept: a magnitude of 2^-126 or more, a NaN, or the dry sample's bits.
+        const Vi kept = ((bits & 0x7fffffff) > 0x007fffff) | (bits == reinterpret_cast<Vi>(dry));
+        return reinterpret_cast<V>(bits & kept);
+    }
+
     // Brings the blocked 8x samples down to the base rate, mixes them with the
     // delayed dry signal and writes the chunk's output.
     static void back(Engine& e, int c, float* out, int32_t frames, ChannelBounds& b, const GlideRun& g,
@@ -348,6 +361,7 @@ struct BlockRenderer : LaneOps<W> {
                 const V change = y - d;
                 o = (tinyEffect ? T::mul(change, effect) : change * effect) + d;
             }
+            o = flushMade(o, d);
             if (i + W <= frames) {
                 store(out + i, o);
                 peakOut = max(abs(o), peakOut);

@@ -64,7 +64,12 @@ void processBlock(Engine& engine, const float* const* in, float* const* out, uin
             const float a = (engine.inputGain * dry) * engine.polarity;
             const float d = (1.0f - engine.outputGain) * engine.outputHarmonicsOnly + engine.outputGain;
             const float y = (w * engine.mix) * engine.outputGain + (1.0f - engine.soloHarmonics) * (d * a);
-            const float o = (y - dry) * engine.effectAmount + dry;
+            float o = (y - dry) * engine.effectAmount + dry;
+            // A subnormal sample that the engine made goes out as +0; the
+            // input passed through keeps its bits. For a subnormal o, != tells
+            // the bits apart: it is neither a zero nor a NaN.
+            if (std::fpclassify(o) == FP_SUBNORMAL && o != dry)
+                o = 0.0f;
             out[ch][n] = o;
 
             if (std::fabs(xg) > engine.blockPeakIn)

@@ -177,6 +177,21 @@ void setUp(Engine& e, const DifferentialCase& c)
     }
 }
 
+// A subnormal number leaves the engine only as input passed through: the
+// sample of its channel 164 frames earlier, bit for bit.
+void expectOnlyPassedSubnormals(const std::vector<float>& in, const std::vector<float>& out, size_t pos,
+                                const std::string& what)
+{
+    for (size_t i = 0; i < out.size(); ++i) {
+        const size_t frame = pos + i;
+        if (std::fpclassify(out[i]) == FP_SUBNORMAL &&
+            (frame < kLatencySamples || !sameBits(out[i], in[frame - kLatencySamples]))) {
+            ADD_FAILURE() << what << " at frame " << frame << " is subnormal: " << out[i];
+            return;
+        }
+    }
+}
+
 // What the oracle gives for a case, call by call: the output and the state
 // after each call.
 struct OracleStream {
@@ -205,6 +220,9 @@ OracleStream renderOracle(const DifferentialCase& c)
             outPtr[ch] = out[ch].data();
         }
         oracle::processBlock(*oracle, inPtr, outPtr, c.channels, block.frames, block.params, block.bypass);
+        for (uint32_t ch = 0; ch < c.channels; ++ch)
+            expectOnlyPassedSubnormals(s.in[ch], out[ch], pos,
+                                       std::string(c.name) + ", oracle's channel " + std::to_string(ch));
         s.out.push_back(std::move(out));
         s.state.push_back(std::make_unique<Engine>(*oracle));
         pos += block.frames;

@@ -125,6 +125,54 @@ TEST(Engine, EffectOffAndBypassGiveTheSanitisedInput164FramesLater)
     }
 }
 
+// Subnormal numbers of both signs, from the smallest to the largest.
+Signal subnormals(size_t frames, uint32_t seed)
+{
+    Signal s(frames);
+    for (float& v : s) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t bits = (seed & 0x80000000u) | (1 + (seed >> 8) % 0x7fffffu);
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    s[0] = std::numeric_limits<float>::denorm_min();
+    s[1] = -(std::numeric_limits<float>::min() - std::numeric_limits<float>::denorm_min());
+    return s;
+}
+
+// Input passed through unchanged keeps every bit, subnormal numbers included,
+// on every instruction set.
+TEST(Engine, SubnormalInputPassedThroughKeepsItsBits)
+{
+    const ParamSnapshot harmonics =
+        with(with(with(defaults(), kSecondHarmonic, 100.0f), kThirdHarmonic, 100.0f), kInput, 6.0f);
+    const struct {
+        const char* name;
+        ParamSnapshot params;
+        bool bypass;
+    } cases[] = {
+        {"defaults", defaults(), false},
+        {"effect off", with(harmonics, kEffectEnabled, 0.0f), false},
+        {"bypass on", harmonics, true},
+    };
+    const std::vector<Signal> in = {subnormals(1200, 1), subnormals(1200, 2)};
+    for (const auto& c : cases) {
+        for (SimdPath path : kSimdPaths) {
+            if (!simdPathSupported(path))
+                continue;
+            SCOPED_TRACE(::testing::Message() << c.name << ", " << simdPathName(path));
+            EngineFixture f(c.params, c.bypass);
+            f.engine->path = path;
+            const auto out = f.render(in, c.params, c.bypass, 100);
+            for (size_t ch = 0; ch < in.size(); ++ch)
+                for (size_t n = 0; n < out[ch].size(); ++n) {
+                    const float expected = n < kLatencySamples ? 0.0f : in[ch][n - kLatencySamples];
+                    ASSERT_EQ(std::memcmp(&out[ch][n], &expected, sizeof expected), 0)
+                        << "channel " << ch << " frame " << n << ": " << out[ch][n] << " for " << expected;
+                }
+        }
+    }
+}
+
 TEST(Engine, SoloWithoutHarmonicsIsExactSilence)
 {
     const ParamSnapshot p = with(defaults(), kSoloHarmonics, 1.0f);

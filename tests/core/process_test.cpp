@@ -37,6 +37,29 @@ Values audibleValues()
     return v;
 }
 
+// Both harmonics at 50 %, as a validator's parameter fuzz may leave them.
+Values harmonicValues()
+{
+    Values v = defaultValues();
+    v[kSecondHarmonic] = 50.0f;
+    v[kThirdHarmonic] = 50.0f;
+    return v;
+}
+
+// Uniform noise within +-amplitude, a sequence of its own for each seed.
+Signal noise(int32 frames, float amplitude, uint32_t seed)
+{
+    Signal s(static_cast<size_t>(frames));
+    for (float& v : s) {
+        seed = seed * 1664525u + 1013904223u;
+        v = amplitude * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+    }
+    return s;
+}
+
+// Whether a host sample is a subnormal float; in 64 bits, one widened.
+bool subnormalFloat(double v) { return v != 0.0 && std::fabs(v) < 0x1p-126; }
+
 struct QueueSpec {
     ParamID id;
     std::vector<TestPoint> points;
@@ -458,6 +481,34 @@ TEST_P(ProcessWidth, SilenceFlagsMarkChannelsWithNothingButZeros)
     EXPECT_EQ(audio.outBus.silenceFlags, 3u);
 }
 
+// Right after a reset the first harmonics out of the chain are subnormal and
+// go out as 0: a block of nothing else is silent and leaves the output meter
+// at 0, and the harmonics that follow it are heard.
+TEST_P(ProcessWidth, FlushedSamplesAreSilence)
+{
+    const int32 width = GetParam();
+    constexpr int32 kFirstNormal = 14; // the frame of the chain's first normal harmonic
+    auto p = makeProcessor();
+    storeValues(*p, harmonicValues());
+    ASSERT_EQ(setUp(*p, kRate, kFirstNormal, width), kResultOk);
+    ASSERT_EQ(p->setActive(true), kResultOk);
+    for (int32 block = 0; block < 2; ++block) {
+        SCOPED_TRACE(::testing::Message() << "block " << block);
+        AudioBlock audio(2, kFirstNormal, width);
+        audio.setInput(0, noise(kFirstNormal, 0.5f, 1 + 2 * block));
+        audio.setInput(1, noise(kFirstNormal, 0.5f, 2 + 2 * block));
+        ASSERT_EQ(p->process(audio.data), kResultOk);
+        EXPECT_GT(p->inputMeter.load(), 0.0f);
+        if (block == 0) {
+            EXPECT_EQ(audio.outBus.silenceFlags, 3u);
+            EXPECT_EQ(p->outputMeter.load(), 0.0f);
+        } else {
+            EXPECT_EQ(audio.outBus.silenceFlags, 0u);
+            EXPECT_GT(p->outputMeter.load(), 0.0f);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothWidths, ProcessWidth, ::testing::Values(int32(kSample32), int32(kSample64)),
                          [](const auto& info) { return info.param == kSample64 ? "64" : "32"; });
 
@@ -479,6 +530,7 @@ TEST(Process64, NarrowsToTheNearestFloatAndWidensExactly)
         {-1e30, -16.0},
         {0.25, 0.25},
         {0.1, static_cast<double>(0.1f)},
+        {1e-40, static_cast<double>(1e-40f)}, // a subnormal float, passed through as it is
         {1e-50, 0.0},
     };
     AudioBlock audio(1, 256, kSample64);
@@ -488,5 +540,52 @@ TEST(Process64, NarrowsToTheNearestFloatAndWidensExactly)
     for (size_t k = 0; k < std::size(cases); ++k)
         EXPECT_EQ(audio.out64[0][vk::kLatencySamples + k], cases[k].out) << cases[k].in;
 }
+
+// After a reset the chain's histories fill, and its first harmonics lie far
+// below the smallest normal float. None may leave the processor as a
+// subnormal number, which the next plug-in in a chain would pay for.
+class AfterReset : public ::testing::TestWithParam<std::tuple<double, int32, int32, int32, vk::SimdPath>> {};
+
+TEST_P(AfterReset, NoOutputSampleIsSubnormal)
+{
+    const auto [rate, channels, block, width, path] = GetParam();
+    if (!vk::simdPathSupported(path))
+        GTEST_SKIP() << "this CPU has no " << vk::simdPathName(path);
+    auto p = makeProcessor();
+    p->engine.path = path;
+    storeValues(*p, harmonicValues());
+    ASSERT_EQ(setUp(*p, rate, block, width), kResultOk);
+    constexpr int32 kFrames = 1024;
+    for (uint32_t reset = 0; reset < 2; ++reset) {
+        SCOPED_TRACE(::testing::Message() << "reset " << reset);
+        ASSERT_EQ(p->setActive(true), kResultOk);
+        const Signal in[2] = {noise(kFrames, 0.5f, 1 + 2 * reset), noise(kFrames, 0.5f, 2 + 2 * reset)};
+        for (int32 pos = 0; pos < kFrames; pos += block) {
+            AudioBlock audio(channels, block, width);
+            for (int32 ch = 0; ch < channels; ++ch)
+                audio.setInput(ch, Signal(in[ch].begin() + pos, in[ch].begin() + pos + block));
+            ASSERT_EQ(p->process(audio.data), kResultOk);
+            for (int32 ch = 0; ch < channels; ++ch) {
+                const std::vector<double> out = audio.output(ch);
+                for (int32 n = 0; n < block; ++n)
+                    ASSERT_FALSE(subnormalFloat(out[n])) << "channel " << ch << " frame " << pos + n << ": " << out[n];
+            }
+        }
+        ASSERT_EQ(p->setActive(false), kResultOk);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRateBlockWidthAndPath, AfterReset,
+                         ::testing::Combine(::testing::Values(44100.0, 48000.0, 96000.0), ::testing::Values(1, 2),
+                                            ::testing::Values(1, 64, 512),
+                                            ::testing::Values(int32(kSample32), int32(kSample64)),
+                                            ::testing::ValuesIn(vk::kSimdPaths)),
+                         [](const auto& info) {
+                             return std::to_string(static_cast<int>(std::get<0>(info.param))) +
+                                    (std::get<1>(info.param) == 1 ? "_mono_" : "_stereo_") +
+                                    std::to_string(std::get<2>(info.param)) +
+                                    (std::get<3>(info.param) == kSample64 ? "_64_" : "_32_") +
+                                    vk::simdPathName(std::get<4>(info.param));
+                         });
 
 } // namespace
