@@ -11,7 +11,8 @@
 // Then the editor opened in a window of its own, at both scales: its paints per
 // second and the process's share of one CPU (GetProcessTimes) over 5 s, while
 // idle (after its meters came to rest), while the meters move at every tick and
-// while a knob is dragged by 60 mouse moves a second. Needs a display.
+// while a knob is dragged by 60 mouse moves a second. Last, the editor at a
+// client size far beyond any screen (huge_…). Needs a display.
 // The timed jobs take turns for several rounds of a few paints each, and each
 // keeps its best round, so that a busy moment of the machine is not counted.
 #include <windows.h>
@@ -290,6 +291,52 @@ bool runOpenEditor(vk::Controller* controller, float scale, OpenEditorFigures& f
     return true;
 }
 
+// A host's bad onSize: the editor at 32767 by 32767 in a window of 900 by
+// 560, in milliseconds: its first paint at the size, an exposure of what is
+// visible, and the direct paint of the same.
+struct HugeClientFigures {
+    double firstMs;
+    double exposureMs;
+    double directMs;
+};
+
+bool runHugeClient(vk::Controller* controller, HugeClientFigures& figures)
+{
+    const HWND host = CreateWindowExW(0, L"VreskelPaintBenchHost", L"paint_bench", WS_POPUP | WS_VISIBLE, 0, 0, 900,
+                                      560, nullptr, nullptr, ghInst, nullptr);
+    auto* view = new vk::Editor(controller);
+    if (!host || view->attached(host, Steinberg::kPlatformTypeHWND) != Steinberg::kResultOk) {
+        view->release();
+        if (host)
+            DestroyWindow(host);
+        return false;
+    }
+    vk::EditorWindow* window = view->window;
+    UpdateWindow(window->hwnd);
+    Steinberg::ViewRect huge(0, 0, 32767, 32767);
+    view->onSize(&huge);
+    double start = benchSeconds();
+    UpdateWindow(window->hwnd);
+    figures.firstMs = (benchSeconds() - start) * 1000.0;
+    figures.exposureMs = 1e300;
+    figures.directMs = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        InvalidateRect(window->hwnd, nullptr, FALSE);
+        start = benchSeconds();
+        UpdateWindow(window->hwnd);
+        figures.exposureMs = std::min(figures.exposureMs, (benchSeconds() - start) * 1000.0);
+        const HDC dc = GetDC(window->hwnd);
+        start = benchSeconds();
+        vk::paintPanelDirect(vk::panelState(*window), dc, {0, 0, 900, 560});
+        figures.directMs = std::min(figures.directMs, (benchSeconds() - start) * 1000.0);
+        ReleaseDC(window->hwnd, dc);
+    }
+    view->removed();
+    view->release();
+    DestroyWindow(host);
+    return true;
+}
+
 void printActivity(const char* name, const char* scale, const Activity& activity)
 {
     std::printf(",\"%s_paints_per_s_%s\":%.1f,\"%s_cpu_percent_%s\":%.2f", name, scale, activity.paintsPerSecond, name,
@@ -355,6 +402,12 @@ int main()
         printActivity("moving_meters", name, open.movingMeters);
         printActivity("drag", name, open.drag);
     }
+    HugeClientFigures huge = {};
+    if (runHugeClient(controller, huge))
+        std::printf(",\"huge_first_ms\":%.1f,\"huge_exposure_ms\":%.1f,\"huge_direct_ms\":%.1f", huge.firstMs,
+                    huge.exposureMs, huge.directMs);
+    else
+        opened = false;
     std::printf("}\n");
     if (!opened)
         std::fprintf(stderr, "the editor did not open: is there a display?\n");

@@ -336,6 +336,8 @@ PictureSize pictureSize(LONG width, LONG height)
     return {std::min(width, kMaxPictureWidth), std::min(height, kMaxPictureHeight)};
 }
 
+bool tinyPicture(PictureSize size) { return size.width * 8 < kEditorWidth || size.height * 8 < kEditorHeight; }
+
 void showPicture(HDC dc, const RECT& area, HDC picture, PictureSize size, LONG width, LONG height)
 {
     const RECT client = {0, 0, width, height};
@@ -386,11 +388,12 @@ int changedArea(const PanelState& now, const PanelState& before, RECT* out, int 
     for (int part = 0; part < kNumPanelParts; ++part)
         if (!samePart(part, now, before))
             changed[numChanged++] = part;
-    // A change that reaches most of the panel: an A/B swap or a state load.
-    if (numChanged * 2 > kNumPanelParts)
+    // A change that reaches most of the panel (an A/B swap or a state load),
+    // or any change of a tiny picture.
+    const PictureSize size = pictureSize(now.width, now.height);
+    if (numChanged * 2 > kNumPanelParts || (numChanged > 0 && tinyPicture(size)))
         return kWholeArea;
     // The parts' areas in the picture, then in the client area it is stretched over.
-    const PictureSize size = pictureSize(now.width, now.height);
     int count = 0;
     for (int i = 0; i < numChanged; ++i)
         count += partArea(changed[i], size.width, size.height, out + count, capacity - count);

@@ -47,6 +47,11 @@ struct PictureSize {
 };
 // The size of the panel's picture for a client area of width by height.
 PictureSize pictureSize(LONG width, LONG height);
+// Whether the picture is below an eighth of the panel's size on either axis,
+// far below any scale a host sets. There a line or a glyph, which GDI+ keeps
+// about a pixel thick, may reach beyond the pixels its rectangle covers: no
+// layer is kept, and any change paints the whole panel afresh.
+bool tinyPicture(PictureSize size);
 // The part within `area` of the picture in `picture`, of the size, copied to
 // a client area of width by height, stretched over it when it is larger.
 void showPicture(HDC dc, const RECT& area, HDC picture, PictureSize size, LONG width, LONG height);

@@ -321,7 +321,12 @@ TEST_P(WindowPaintTest, AResizedWindowShowsTheNewSizeBeforeAnyTick)
     }
 }
 
-const ClientSize kOnScreenSizes[] = {{"Scale1", 880, 520}, {"Stretched1000x700", 1000, 700}};
+// And sizes far below any scale a host sets, where a line or a glyph covers
+// more than its rectangle's pixels.
+const ClientSize kOnScreenSizes[] = {{"Scale1", 880, 520},
+                                     {"Stretched1000x700", 1000, 700},
+                                     {"Tiny40x24", 40, 24},
+                                     {"Squat300x30", 300, 30}};
 
 INSTANTIATE_TEST_SUITE_P(ClientSizes, WindowPaintTest, testing::ValuesIn(kOnScreenSizes), sizeName);
 
