@@ -26,12 +26,17 @@ using editor_test::windowPicture;
 
 namespace {
 
+// At half the panel's size: the calls are those of any scale, the pixels fewer.
+constexpr float kScale = 0.5f;
+constexpr LONG kWidth = 440;
+constexpr LONG kHeight = 260;
+
 class FailedDrawingTest : public EditorFixture {
 protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        ASSERT_NE(open(), nullptr);
+        ASSERT_NE(open(kScale), nullptr);
         SetFocus(hwnd);
         // Something on every kind of moving part that is not its default.
         setPlain(vk::kSecondHarmonic, 30.0f);
@@ -45,9 +50,9 @@ protected:
     // What the window shows, against the oracle's picture of the state now.
     testing::AssertionResult shows(const std::vector<uint32_t>& expected)
     {
-        return samePixels(windowPicture(hwnd), expected, 880);
+        return samePixels(windowPicture(hwnd), expected, kWidth);
     }
-    std::vector<uint32_t> oracle() const { return oraclePicture(*window, 880, 520); }
+    std::vector<uint32_t> oracle() const { return oraclePicture(*window, kWidth, kHeight); }
 
     // For each place in the code that calls GDI+ during `paint`, the numbers
     // (counted from the paint's start) of its first and last call: each of
