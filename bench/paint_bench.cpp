@@ -238,27 +238,48 @@ struct OpenEditorFigures {
     Activity drag;
 };
 
-// The editor opened at the scale in a top-level window of its size.
-bool runOpenEditor(vk::Controller* controller, float scale, OpenEditorFigures& figures)
-{
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = ghInst;
-    windowClass.lpszClassName = L"VreskelPaintBenchHost";
-    RegisterClassW(&windowClass);
-    const int width = static_cast<int>(static_cast<float>(vk::kEditorWidth) * scale);
-    const int height = static_cast<int>(static_cast<float>(vk::kEditorHeight) * scale);
-    const HWND host = CreateWindowExW(0, windowClass.lpszClassName, L"paint_bench", WS_POPUP | WS_VISIBLE, 0, 0, width,
-                                      height, nullptr, nullptr, ghInst, nullptr);
-    auto* view = new vk::Editor(controller);
-    if (!host || view->setContentScaleFactor(scale) != Steinberg::kResultOk ||
-        view->attached(host, Steinberg::kPlatformTypeHWND) != Steinberg::kResultOk) {
+// An editor view attached to a top-level window of its own.
+struct HostedEditor {
+    HWND host;
+    vk::Editor* view;
+
+    // Null members when the window or the view cannot be had.
+    static HostedEditor open(vk::Controller* controller, int width, int height, float scale)
+    {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = ghInst;
+        windowClass.lpszClassName = L"VreskelPaintBenchHost";
+        RegisterClassW(&windowClass); // fails harmlessly once registered
+        HostedEditor hosted = {CreateWindowExW(0, windowClass.lpszClassName, L"paint_bench", WS_POPUP | WS_VISIBLE,
+                                               0, 0, width, height, nullptr, nullptr, ghInst, nullptr),
+                               new vk::Editor(controller)};
+        if (!hosted.host || hosted.view->setContentScaleFactor(scale) != Steinberg::kResultOk ||
+            hosted.view->attached(hosted.host, Steinberg::kPlatformTypeHWND) != Steinberg::kResultOk) {
+            hosted.close();
+            return {nullptr, nullptr};
+        }
+        return hosted;
+    }
+
+    void close()
+    {
+        view->removed();
         view->release();
         if (host)
             DestroyWindow(host);
-        return false;
     }
-    const HWND editor = view->window->hwnd;
+};
+
+// The editor opened at the scale in a top-level window of its size.
+bool runOpenEditor(vk::Controller* controller, float scale, OpenEditorFigures& figures)
+{
+    const int width = static_cast<int>(static_cast<float>(vk::kEditorWidth) * scale);
+    const int height = static_cast<int>(static_cast<float>(vk::kEditorHeight) * scale);
+    HostedEditor hosted = HostedEditor::open(controller, width, height, scale);
+    if (!hosted.view)
+        return false;
+    const HWND editor = hosted.view->window->hwnd;
     auto nothing = [](double) {};
 
     // The audio has just stopped: both meters fall from full scale.
@@ -284,10 +305,7 @@ bool runOpenEditor(vk::Controller* controller, float scale, OpenEditorFigures& f
         PostMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y - static_cast<int>(up * scale)));
     });
     SendMessageW(editor, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-
-    view->removed();
-    view->release();
-    DestroyWindow(host);
+    hosted.close();
     return true;
 }
 
@@ -302,15 +320,10 @@ struct HugeClientFigures {
 
 bool runHugeClient(vk::Controller* controller, HugeClientFigures& figures)
 {
-    const HWND host = CreateWindowExW(0, L"VreskelPaintBenchHost", L"paint_bench", WS_POPUP | WS_VISIBLE, 0, 0, 900,
-                                      560, nullptr, nullptr, ghInst, nullptr);
-    auto* view = new vk::Editor(controller);
-    if (!host || view->attached(host, Steinberg::kPlatformTypeHWND) != Steinberg::kResultOk) {
-        view->release();
-        if (host)
-            DestroyWindow(host);
+    HostedEditor hosted = HostedEditor::open(controller, 900, 560, 1.0f);
+    if (!hosted.view)
         return false;
-    }
+    vk::Editor* view = hosted.view;
     vk::EditorWindow* window = view->window;
     UpdateWindow(window->hwnd);
     Steinberg::ViewRect huge(0, 0, 32767, 32767);
@@ -331,9 +344,7 @@ bool runHugeClient(vk::Controller* controller, HugeClientFigures& figures)
         figures.directMs = std::min(figures.directMs, (benchSeconds() - start) * 1000.0);
         ReleaseDC(window->hwnd, dc);
     }
-    view->removed();
-    view->release();
-    DestroyWindow(host);
+    hosted.close();
     return true;
 }
 

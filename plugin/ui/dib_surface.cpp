@@ -2,9 +2,8 @@
 
 namespace vk {
 
-bool createDibSurface(DibSurface& surface, LONG width, LONG height)
+BITMAPINFO topDownDibInfo(LONG width, LONG height)
 {
-    surface = DibSurface{};
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
@@ -12,6 +11,13 @@ bool createDibSurface(DibSurface& surface, LONG width, LONG height)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+bool createDibSurface(DibSurface& surface, LONG width, LONG height)
+{
+    surface = DibSurface{};
+    const BITMAPINFO info = topDownDibInfo(width, height);
     void* bits = nullptr;
     surface.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     surface.dc = CreateCompatibleDC(nullptr);

@@ -15,6 +15,9 @@ struct DibSurface {
     uint32_t* pixels; // top row first
 };
 
+// The header of a top-down 32-bit DIB of width by height.
+BITMAPINFO topDownDibInfo(LONG width, LONG height);
+
 // False, with nothing kept, when the section or its DC cannot be had.
 bool createDibSurface(DibSurface& surface, LONG width, LONG height);
 // Frees what the surface holds; it is empty afterwards.

@@ -191,7 +191,7 @@ void drawText(const Painter& painter, const wchar_t* text, const RectF& layout, 
     painter.check(GdipDrawString(painter.graphics, text, -1, font, &layout, format, brush));
     GdipDeleteStringFormat(format);
     GdipDeleteBrush(brush);
-    if (font && ownFont)
+    if (ownFont)
         GdipDeleteFont(font);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cwchar>
 
+#include "dib_surface.h"
 #include "editor_window.h"
 #include "knob_painting.h"
 #include "painter.h"
@@ -338,45 +339,56 @@ PictureSize pictureSize(LONG width, LONG height)
 
 bool tinyPicture(PictureSize size) { return size.width * 8 < kEditorWidth || size.height * 8 < kEditorHeight; }
 
-void showPicture(HDC dc, const RECT& area, HDC picture, PictureSize size, LONG width, LONG height)
+namespace {
+
+// The area within a client area of width by height; false where they do not meet.
+bool shownArea(const RECT& area, LONG width, LONG height, RECT& shown)
 {
     const RECT client = {0, 0, width, height};
+    return IntersectRect(&shown, &area, &client) != FALSE;
+}
+
+// A picture stretched by one GDI call over the whole client area, drawn within
+// `shown` only: GDI stretches only what the clip lets through, so the cost
+// follows the area, however large the client.
+template <typename Stretch>
+void stretchWithin(HDC dc, const RECT& shown, Stretch stretch)
+{
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
+    SetStretchBltMode(dc, COLORONCOLOR);
+    stretch();
+    RestoreDC(dc, saved);
+}
+
+} // namespace
+
+void showPicture(HDC dc, const RECT& area, HDC picture, PictureSize size, LONG width, LONG height)
+{
     RECT shown;
-    if (!IntersectRect(&shown, &area, &client))
+    if (!shownArea(area, width, height, shown))
         return;
     if (size.width == width && size.height == height) {
         BitBlt(dc, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top, picture, shown.left,
                shown.top, SRCCOPY);
         return;
     }
-    // GDI stretches only what the clip lets through: the cost follows the
-    // area, however large the client.
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
-    SetStretchBltMode(dc, COLORONCOLOR);
-    StretchBlt(dc, 0, 0, width, height, picture, 0, 0, size.width, size.height, SRCCOPY);
-    RestoreDC(dc, saved);
+    stretchWithin(dc, shown, [&] {
+        StretchBlt(dc, 0, 0, width, height, picture, 0, 0, size.width, size.height, SRCCOPY);
+    });
 }
 
 void showPixels(HDC dc, const RECT& area, const uint32_t* pixels, INT stride, PictureSize size, LONG width,
                 LONG height)
 {
-    const RECT client = {0, 0, width, height};
     RECT shown;
-    if (!IntersectRect(&shown, &area, &client) || stride != size.width * 4)
+    if (!shownArea(area, width, height, shown) || stride != size.width * 4)
         return;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = size.width;
-    info.bmiHeader.biHeight = -size.height; // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
-    SetStretchBltMode(dc, COLORONCOLOR);
-    StretchDIBits(dc, 0, 0, width, height, 0, 0, size.width, size.height, pixels, &info, DIB_RGB_COLORS, SRCCOPY);
-    RestoreDC(dc, saved);
+    const BITMAPINFO info = topDownDibInfo(size.width, size.height);
+    stretchWithin(dc, shown, [&] {
+        StretchDIBits(dc, 0, 0, width, height, 0, 0, size.width, size.height, pixels, &info, DIB_RGB_COLORS,
+                      SRCCOPY);
+    });
 }
 
 int changedArea(const PanelState& now, const PanelState& before, RECT* out, int capacity)
@@ -420,9 +432,8 @@ void paintPanelDirect(const PanelState& state, HDC dc, const RECT& area)
     const LONG height = state.height;
     if (width <= 0 || height <= 0)
         return;
-    const RECT client = {0, 0, width, height};
     RECT shown;
-    if (!IntersectRect(&shown, &area, &client))
+    if (!shownArea(area, width, height, shown))
         return;
     const PictureSize size = pictureSize(width, height);
     const RECT drawn = size.width == width && size.height == height

@@ -17,6 +17,7 @@
 
 using editor_test::EditorFixture;
 using editor_test::samePixels;
+using editor_test::windowPicture;
 
 namespace {
 
@@ -30,16 +31,6 @@ size_t committedBytes()
         if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE)
             total += info.RegionSize;
     return total;
-}
-
-// What the window shows within the parent, its only visible part.
-std::vector<uint32_t> visiblePicture(HWND hwnd, LONG width, LONG height)
-{
-    const editor_test::Picture picture(width, height);
-    const HDC windowDc = GetDC(hwnd);
-    BitBlt(picture.dc(), 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
-    ReleaseDC(hwnd, windowDc);
-    return picture.rgb();
 }
 
 // The oracle's panel at the largest picture size, stretched by GDI over a
@@ -74,10 +65,11 @@ TEST_F(HugeClientTest, APaintDrawsAtMostTheLargestPictureAndTheMemoryComesBack)
         GetClientRect(hwnd, &client);
         ASSERT_EQ(client.right, size.cx);
         ASSERT_EQ(client.bottom, size.cy);
+        // Only what lies within the parent is on the screen.
         const LONG seenWidth = std::min(visible.right, size.cx);
         const LONG seenHeight = std::min(visible.bottom, size.cy);
         UpdateWindow(hwnd); // the first paint at the size
-        EXPECT_TRUE(samePixels(visiblePicture(hwnd, seenWidth, seenHeight),
+        EXPECT_TRUE(samePixels(windowPicture(hwnd, seenWidth, seenHeight),
                                stretchedOracle(*window, size.cx, size.cy, seenWidth, seenHeight), seenWidth));
         // A moving part, then an exposure, each painted from what was kept.
         window->inputMeter = 0.25f;
@@ -86,13 +78,13 @@ TEST_F(HugeClientTest, APaintDrawsAtMostTheLargestPictureAndTheMemoryComesBack)
         EXPECT_LE(window->layers.width, vk::kMaxPictureWidth);
         EXPECT_LE(window->layers.height, vk::kMaxPictureHeight);
         repaint();
-        EXPECT_TRUE(samePixels(visiblePicture(hwnd, seenWidth, seenHeight),
+        EXPECT_TRUE(samePixels(windowPicture(hwnd, seenWidth, seenHeight),
                                stretchedOracle(*window, size.cx, size.cy, seenWidth, seenHeight), seenWidth));
         window->inputMeter = 0.5f;
     }
     vk::EditorWindow::resize(window, 880, 520, 1.0f);
     repaint();
-    EXPECT_TRUE(samePixels(visiblePicture(hwnd, 880, 520), editor_test::oraclePicture(*window, 880, 520), 880));
+    EXPECT_TRUE(samePixels(windowPicture(hwnd), editor_test::oraclePicture(*window, 880, 520), 880));
     // Within a few megabytes of where it was: nothing of the large sizes stays.
     const size_t after = committedBytes();
     EXPECT_LT(after, before + (8u << 20)) << "committed " << before << " bytes before, " << after << " after";

@@ -32,9 +32,14 @@ std::vector<uint32_t> windowPicture(HWND hwnd)
 {
     RECT client = {};
     GetClientRect(hwnd, &client);
-    const Picture picture(client.right, client.bottom);
+    return windowPicture(hwnd, client.right, client.bottom);
+}
+
+std::vector<uint32_t> windowPicture(HWND hwnd, LONG width, LONG height)
+{
+    const Picture picture(width, height);
     const HDC windowDc = GetDC(hwnd);
-    BitBlt(picture.dc(), 0, 0, client.right, client.bottom, windowDc, 0, 0, SRCCOPY);
+    BitBlt(picture.dc(), 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
     ReleaseDC(hwnd, windowDc);
     return picture.rgb();
 }

@@ -34,8 +34,10 @@ private:
 
 // The whole panel as the oracle paints it for the window's state.
 std::vector<uint32_t> oraclePicture(const vk::EditorWindow& window, LONG width, LONG height);
-// What the window shows now, read back from the screen without painting it.
+// What the window shows now, read back from the screen without painting it:
+// its whole client area, or its top-left width by height pixels.
 std::vector<uint32_t> windowPicture(HWND hwnd);
+std::vector<uint32_t> windowPicture(HWND hwnd, LONG width, LONG height);
 
 // Equal pixels, or how many differ and where the first one is.
 testing::AssertionResult samePixels(const std::vector<uint32_t>& seen, const std::vector<uint32_t>& expected,
