@@ -90,6 +90,7 @@ EditorWindow* EditorWindow::create(HWND parent, const EditorBridge* bridge, int3
     window->abSlot = 0;
     window->shownKnown = false;
     window->layers = PanelLayers{};
+    window->clock = GetTickCount64;
     for (uint32_t id = 0; id < kNumTableParams; ++id) {
         const float value = window->bridge.getPlainValue(window->bridge.context, id);
         window->snapshots[0][id] = value;

@@ -66,6 +66,7 @@ struct EditorWindow {
     bool shownKnown;
     // The panel kept between paints, while the window can have it.
     PanelLayers layers;
+    PaintClock clock; // GetTickCount64, or a test's
 
     // A new window of width by height pixels shown in the parent, or null
     // when GDI+ does not start or the window cannot be made.

@@ -129,7 +129,8 @@ bool drawStill(PanelLayers& layers, const PanelState& state)
     const Painter painter = panelPainter(graphics, layers.width, layers.height, &layers.fonts, &failed);
     const RECT client = {0, 0, layers.width, layers.height};
     const PanelElementList& list = panelElements();
-    for (int e = 0; e < list.count; ++e) {
+    // After a failure nothing drawn is kept: the rest need not be drawn.
+    for (int e = 0; e < list.count && !failed; ++e) {
         const PanelElement& element = list.items[e];
         if (element.part != kStillPart)
             continue;
@@ -214,7 +215,7 @@ bool drawGroup(PanelLayers& layers, int group, const PanelState& state)
     const Painter painter = {layers.frameGraphics, &layers.fonts, &failed};
     const PanelElementList& list = panelElements();
     bool clipped = false;
-    for (int r = 0; r < layers.numRedraws[group]; ++r) {
+    for (int r = 0; r < layers.numRedraws[group] && !failed; ++r) {
         const PanelLayers::Redraw& redraw = layers.redraws[group][r];
         if (redraw.clipped && !clipped)
             clipToGroup(layers, painter, group);
@@ -241,22 +242,22 @@ bool groupChanged(const PanelLayers& layers, int group, const PanelState& state)
 
 // After a failure at a picture size, the layers are not built again at that
 // size for a while: a failure that lasts then costs the direct paint alone.
-bool waitingAfterFailure(const PanelLayers& layers, PictureSize size)
+bool waitingAfterFailure(const PanelLayers& layers, PictureSize size, PaintClock clock)
 {
     return layers.failed && layers.failedSize.width == size.width && layers.failedSize.height == size.height &&
-           GetTickCount64() - layers.failedAt < kRetryAfterFailureMs;
+           clock() - layers.failedAt < kRetryAfterFailureMs;
 }
 
-void noteFailure(PanelLayers& layers, PictureSize size)
+void noteFailure(PanelLayers& layers, PictureSize size, PaintClock clock)
 {
     layers.failed = true;
     layers.failedSize = size;
-    layers.failedAt = GetTickCount64();
+    layers.failedAt = clock();
 }
 
 } // namespace
 
-bool paintPanelLayers(PanelLayers& layers, const PanelState& state, HDC dc, const RECT& area)
+bool paintPanelLayers(PanelLayers& layers, const PanelState& state, HDC dc, const RECT& area, PaintClock clock)
 {
     if (state.width <= 0 || state.height <= 0)
         return true;
@@ -266,10 +267,10 @@ bool paintPanelLayers(PanelLayers& layers, const PanelState& state, HDC dc, cons
         return false;
     }
     if (size.width != layers.width || size.height != layers.height || !layers.still) {
-        if (waitingAfterFailure(layers, size))
+        if (waitingAfterFailure(layers, size, clock))
             return false;
         if (!build(layers, size, state)) {
-            noteFailure(layers, size);
+            noteFailure(layers, size, clock);
             return false;
         }
     }
@@ -280,7 +281,7 @@ bool paintPanelLayers(PanelLayers& layers, const PanelState& state, HDC dc, cons
         if (layers.groupOf[g] == g && groupChanged(layers, g, state) && !drawGroup(layers, g, state)) {
             // A frame that may have holes is not kept, nor shown.
             releasePanelLayers(layers);
-            noteFailure(layers, size);
+            noteFailure(layers, size, clock);
             return false;
         }
     layers.frameState = state;

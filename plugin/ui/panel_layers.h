@@ -43,16 +43,22 @@ struct PanelLayers {
     // released: at that picture size none is built again for a while.
     bool failed;
     PictureSize failedSize;
-    ULONGLONG failedAt; // GetTickCount64
+    ULONGLONG failedAt; // by the paint's clock
 };
 constexpr ULONGLONG kRetryAfterFailureMs = 1000;
+
+// Milliseconds from a fixed time, as GetTickCount64 counts them: how a paint
+// tells that the wait after a failure has passed. Tests set a clock of their
+// own. It is read only after a failure.
+using PaintClock = ULONGLONG(WINAPI*)();
 
 // Paints the part within `area` of the panel in the state from the layers,
 // drawing them first when the picture size is new. False, with nothing drawn
 // and nothing kept, for a tiny picture, or when the layers cannot be had or a
 // call drawing them failed; for a while after that, at the same size, false
 // at once.
-bool paintPanelLayers(PanelLayers& layers, const PanelState& state, HDC dc, const RECT& area);
+bool paintPanelLayers(PanelLayers& layers, const PanelState& state, HDC dc, const RECT& area,
+                      PaintClock clock = GetTickCount64);
 // Frees the bitmaps and their GDI+ objects; the layers are empty afterwards,
 // with no failure noted.
 void releasePanelLayers(PanelLayers& layers);

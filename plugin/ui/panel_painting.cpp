@@ -449,14 +449,20 @@ void paintPanelDirect(const PanelState& state, HDC dc, const RECT& area)
     GdipGetImageGraphicsContext(bitmap, &graphics);
     if (graphics) {
         // In pixels, before the world scale: GDI+ leaves every pixel outside
-        // alone and draws those inside as it would without the clip.
-        GdipSetClipRectI(graphics, drawn.left, drawn.top, drawn.right - drawn.left, drawn.bottom - drawn.top,
-                         CombineModeReplace);
-        const Painter painter = panelPainter(graphics, size.width, size.height, nullptr, nullptr);
+        // alone and draws those inside as it would without the clip. Under
+        // Wine a clip costs a trip to the server at every drawing call: the
+        // whole picture is drawn without one.
+        if (drawn.left > 0 || drawn.top > 0 || drawn.right < size.width || drawn.bottom < size.height)
+            GdipSetClipRectI(graphics, drawn.left, drawn.top, drawn.right - drawn.left, drawn.bottom - drawn.top,
+                             CombineModeReplace);
+        // Each text's family is looked up once in the paint, not at every text.
+        PanelFonts fonts = {};
+        const Painter painter = panelPainter(graphics, size.width, size.height, &fonts, nullptr);
         const PanelElementList& list = panelElements();
         for (int e = 0; e < list.count; ++e)
             if (elementReaches(list.items[e], drawn, size.width, size.height))
                 list.items[e].draw(painter, state, list.items[e].arg);
+        releasePanelFonts(fonts);
         GdipDeleteGraphics(graphics);
         GpRect whole(0, 0, size.width, size.height);
         BitmapData pixels;
@@ -499,7 +505,7 @@ void EditorWindow::onPaint()
     invalidateChanges(now);
     PAINTSTRUCT paint;
     const HDC dc = BeginPaint(hwnd, &paint);
-    if (!paintPanelLayers(layers, now, dc, paint.rcPaint))
+    if (!paintPanelLayers(layers, now, dc, paint.rcPaint, clock))
         paintPanelDirect(now, dc, paint.rcPaint);
     EndPaint(hwnd, &paint);
     shown = now;

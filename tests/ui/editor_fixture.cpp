@@ -15,6 +15,9 @@ namespace {
 
 const wchar_t* const kParentClass = L"VreskelEditorTestParent";
 int wheelMessages = 0;
+ULONGLONG clockNow = 0;
+
+ULONGLONG WINAPI fixtureClock() { return clockNow; }
 
 LRESULT CALLBACK parentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -182,8 +185,12 @@ vk::EditorWindow* EditorFixture::open(float scale)
         return nullptr;
     window = view->window;
     hwnd = window ? window->hwnd : nullptr;
+    if (window)
+        window->clock = fixtureClock;
     return window;
 }
+
+void EditorFixture::advanceClock(ULONGLONG ms) { clockNow += ms; }
 
 float EditorFixture::plain(uint32 id) const { return vk::normalizedToPlain(id, controller->getParamNormalized(id)); }
 

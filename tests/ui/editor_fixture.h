@@ -70,8 +70,11 @@ protected:
 
     // A new view, released by the fixture.
     vk::Editor* makeView();
-    // A new view at the scale, attached to the parent; null on failure.
+    // A new view at the scale, attached to the parent; null on failure. Its
+    // window reads the fixture's clock, which stands still until a test moves
+    // it on: no verdict depends on how fast the machine is.
     vk::EditorWindow* open(float scale = 1.0f);
+    static void advanceClock(ULONGLONG ms);
 
     // The plain value the controller holds, and a host-side change of it.
     float plain(Steinberg::uint32 id) const;

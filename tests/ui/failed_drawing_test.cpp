@@ -47,12 +47,21 @@ protected:
         repaint();
     }
 
+    LONG width() const { return clientSize().right; }
+    LONG height() const { return clientSize().bottom; }
+    RECT clientSize() const
+    {
+        RECT client = {};
+        GetClientRect(hwnd, &client);
+        return client;
+    }
     // What the window shows, against the oracle's picture of the state now.
     testing::AssertionResult shows(const std::vector<uint32_t>& expected)
     {
-        return samePixels(windowPicture(hwnd), expected, kWidth);
+        return samePixels(windowPicture(hwnd), expected, width());
     }
-    std::vector<uint32_t> oracle() const { return oraclePicture(*window, kWidth, kHeight); }
+    std::vector<uint32_t> oracle() const { return oraclePicture(*window, width(), height()); }
+    void tick() { SendMessageW(hwnd, WM_TIMER, 1, 0); }
 
     // For each place in the code that calls GDI+ during `paint`, the numbers
     // (counted from the paint's start) of its first and last call: each of
@@ -143,27 +152,49 @@ TEST_F(FailedDrawingTest, ACallOfAFrameRedrawThatFailsOnceLeavesNoWrongPixelAfte
     failEachOnce(gdiplus, failing, before, paint);
 }
 
-TEST_F(FailedDrawingTest, WithoutDibSectionsThePanelShowsAndTheLayersAreTriedAgainOnlyNowAndThen)
+// Without DIB sections the layers cannot be had: the frame is one. Each try
+// to build them asks for one, and between tries a paint is the direct one alone.
+TEST_F(FailedDrawingTest, AFailureThatLastsIsTriedAgainOnlyOnceTheWaitHasPassedOrTheSizeHasChanged)
 {
     FailingImports gdi("gdi32.dll", {"CreateDIBSection"});
     ASSERT_EQ(gdi.patchedFunctions(), 1u);
     vk::releasePanelLayers(window->layers);
-    const ULONGLONG start = GetTickCount64();
-    for (int paint = 0; paint < 20; ++paint) {
-        SCOPED_TRACE(paint);
-        setPlain(vk::kOutput, static_cast<float>(paint % 5));
+    struct Step {
+        const char* what;
+        ULONGLONG wait;
+        LONG width; // of the client; 0 keeps it
+        uint64_t tries;
+    };
+    const ULONGLONG kWait = vk::kRetryAfterFailureMs;
+    const Step steps[] = {
+        {"the first paint", 0, 0, 1},
+        {"at once", 0, 0, 0},
+        {"just before the wait has passed", kWait - 1, 0, 0},
+        {"once it has passed", 1, 0, 1},
+        {"again at once", 0, 0, 0},
+        {"after a size change", 0, kWidth - 40, 1},
+        {"at the new size at once", kWait / 2, 0, 0},
+        {"back at the old size", 0, kWidth, 1},
+        {"and a long while after", 10 * kWait, 0, 1},
+    };
+    int paint = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        advanceClock(step.wait);
+        if (step.width)
+            vk::EditorWindow::resize(window, step.width, kHeight, kScale);
+        setPlain(vk::kOutput, static_cast<float>(++paint % 5));
         window->outputMeter = paint % 2 ? 1.2f : 0.3f;
-        SendMessageW(hwnd, WM_TIMER, 1, 0);
+        tick();
         // Only the paint fails: the test's own pictures are DIB sections too.
-        gdi.failCalls(gdi.calls() + 1, UINT64_MAX, 0);
+        const uint64_t before = gdi.calls();
+        gdi.failCalls(before + 1, UINT64_MAX, 0);
         UpdateWindow(hwnd);
         gdi.failNone();
+        EXPECT_EQ(gdi.calls() - before, step.tries) << "tries to build the layers";
         EXPECT_TRUE(shows(oracle()));
+        EXPECT_EQ(window->layers.still, nullptr);
     }
-    const ULONGLONG seconds = (GetTickCount64() - start) / 1000;
-    EXPECT_GE(gdi.failures(), 1u) << "the layers were tried";
-    EXPECT_LE(gdi.failures(), 1 + seconds) << "one try, and one more a second at most";
-    EXPECT_EQ(window->layers.still, nullptr);
 }
 
 } // namespace

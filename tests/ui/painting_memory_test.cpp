@@ -49,12 +49,13 @@ TEST_F(PaintingOutOfMemory, EveryAllocationOfAPaintMayFailAndThePanelStillShows)
         }
         EXPECT_TRUE(samePixels(windowPicture(hwnd), oraclePicture(*window, 880, 520 - failing), 880));
     }
-    // With memory again the layers are kept, but not tried again at once at
-    // the size where they failed: a lasting failure would cost a try at
-    // every paint.
+    // With memory again the layers are kept, but not tried again at the size
+    // where they failed until the wait has passed: a lasting failure would
+    // cost a try at every paint.
+    advanceClock(vk::kRetryAfterFailureMs - 1);
     repaint();
     EXPECT_EQ(window->layers.still, nullptr);
-    Sleep(vk::kRetryAfterFailureMs + 100);
+    advanceClock(1);
     repaint();
     EXPECT_NE(window->layers.still, nullptr);
     EXPECT_TRUE(samePixels(windowPicture(hwnd), oraclePicture(*window, 880, 520 - needed), 880));
