@@ -11,8 +11,9 @@
 // Then the editor opened in a window of its own, at both scales: its paints per
 // second and the process's share of one CPU (GetProcessTimes) over 5 s, while
 // idle (after its meters came to rest), while the meters move at every tick and
-// while a knob is dragged by 60 mouse moves a second. Last, the editor at a
-// client size far beyond any screen (huge_…). Needs a display.
+// while a knob is dragged by 60 mouse moves a second; and moving meters at
+// client sizes below the smallest picture (109x64, 2000x64, 60x30). Last, the
+// editor at a client size far beyond any screen (huge_…). Needs a display.
 // The timed jobs take turns for several rounds of a few paints each, and each
 // keeps its best round, so that a busy moment of the machine is not counted.
 #include <windows.h>
@@ -219,8 +220,10 @@ Activity pumpMessages(HWND editor, double seconds, double interval, Feed feed)
         const double until = std::min(end, nextFeed);
         MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::max(0.0, until - now) * 1000.0) + 1,
                                   QS_ALLINPUT);
+        // An editor whose paints cannot keep up with its ticks never empties
+        // the queue: the stretch ends all the same.
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (benchSeconds() < end && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_PAINT && message.hwnd == editor)
                 ++paints;
             if (message.message == WM_TIMER && message.hwnd == editor && interval == kAtEveryTick)
@@ -271,6 +274,29 @@ struct HostedEditor {
     }
 };
 
+// Peaks that swing between -20 and 0 dB once a second, one at every tick.
+Activity moveMeters(vk::Controller* controller, HWND editor)
+{
+    return pumpMessages(editor, kCountSeconds, kAtEveryTick, [&](double t) {
+        const double dB = -10.0 + 10.0 * std::sin(6.283185307179586 * t);
+        const double peak = std::pow(10.0, dB / 20.0);
+        deliverMeters(controller, peak, peak * 0.5);
+    });
+}
+
+// A host's onSize far below any scale: the editor in a window of that size.
+bool runSmallClient(vk::Controller* controller, int width, int height, Activity& movingMeters)
+{
+    HostedEditor hosted = HostedEditor::open(controller, width, height, 1.0f);
+    if (!hosted.view)
+        return false;
+    Steinberg::ViewRect small(0, 0, width, height);
+    hosted.view->onSize(&small);
+    movingMeters = moveMeters(controller, hosted.view->window->hwnd);
+    hosted.close();
+    return true;
+}
+
 // The editor opened at the scale in a top-level window of its size.
 bool runOpenEditor(vk::Controller* controller, float scale, OpenEditorFigures& figures)
 {
@@ -287,12 +313,7 @@ bool runOpenEditor(vk::Controller* controller, float scale, OpenEditorFigures& f
     pumpMessages(editor, kSettleSeconds, 0.0, nothing);
     figures.idle = pumpMessages(editor, kCountSeconds, 0.0, nothing);
 
-    // Peaks that swing between -20 and 0 dB once a second, one at every tick.
-    figures.movingMeters = pumpMessages(editor, kCountSeconds, kAtEveryTick, [&](double t) {
-        const double dB = -10.0 + 10.0 * std::sin(6.283185307179586 * t);
-        const double peak = std::pow(10.0, dB / 20.0);
-        deliverMeters(controller, peak, peak * 0.5);
-    });
+    figures.movingMeters = moveMeters(controller, editor);
     // Let the meters rest again, then drag the second knob up and down over
     // 80 logical units, once a second.
     pumpMessages(editor, kSettleSeconds, 0.0, nothing);
@@ -412,6 +433,17 @@ int main()
         printActivity("idle", name, open.idle);
         printActivity("moving_meters", name, open.movingMeters);
         printActivity("drag", name, open.drag);
+    }
+    const SIZE smallSizes[] = {{109, 64}, {2000, 64}, {60, 30}};
+    for (const SIZE& size : smallSizes) {
+        Activity movingMeters = {};
+        if (!runSmallClient(controller, size.cx, size.cy, movingMeters)) {
+            opened = false;
+            continue;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "%ldx%ld", size.cx, size.cy);
+        printActivity("moving_meters", name, movingMeters);
     }
     HugeClientFigures huge = {};
     if (runHugeClient(controller, huge))

@@ -90,6 +90,7 @@ EditorWindow* EditorWindow::create(HWND parent, const EditorBridge* bridge, int3
     window->abSlot = 0;
     window->shownKnown = false;
     window->layers = PanelLayers{};
+    window->missed = MissedPaint{};
     window->clock = GetTickCount64;
     for (uint32_t id = 0; id < kNumTableParams; ++id) {
         const float value = window->bridge.getPlainValue(window->bridge.context, id);
@@ -145,6 +146,7 @@ void EditorWindow::setFocus(EditorWindow* window, bool state)
 void EditorWindow::invalidate()
 {
     InvalidateRect(hwnd, nullptr, FALSE);
+    missed.invalidated = missed.pending;
 }
 
 void EditorWindow::onTimer()

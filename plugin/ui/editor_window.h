@@ -45,6 +45,16 @@ struct LogicalPoint {
     float y;
 };
 
+// Where a paint in which a drawing call failed was to draw: the window may not
+// show its state there until that area is painted again, once the wait after
+// a failure has passed, or with the whole client area.
+struct MissedPaint {
+    bool pending;
+    bool invalidated; // in the update region since
+    RECT area;
+    ULONGLONG at; // by the window's clock
+};
+
 extern const wchar_t* const kEditorClassName;
 extern const wchar_t* const kEditorTitle;
 
@@ -66,6 +76,7 @@ struct EditorWindow {
     bool shownKnown;
     // The panel kept between paints, while the window can have it.
     PanelLayers layers;
+    MissedPaint missed;
     PaintClock clock; // GetTickCount64, or a test's
 
     // A new window of width by height pixels shown in the parent, or null

@@ -262,10 +262,6 @@ bool paintPanelLayers(PanelLayers& layers, const PanelState& state, HDC dc, cons
     if (state.width <= 0 || state.height <= 0)
         return true;
     const PictureSize size = pictureSize(state.width, state.height);
-    if (tinyPicture(size)) {
-        releasePanelLayers(layers);
-        return false;
-    }
     if (size.width != layers.width || size.height != layers.height || !layers.still) {
         if (waitingAfterFailure(layers, size, clock))
             return false;

@@ -54,9 +54,8 @@ using PaintClock = ULONGLONG(WINAPI*)();
 
 // Paints the part within `area` of the panel in the state from the layers,
 // drawing them first when the picture size is new. False, with nothing drawn
-// and nothing kept, for a tiny picture, or when the layers cannot be had or a
-// call drawing them failed; for a while after that, at the same size, false
-// at once.
+// and nothing kept, when the layers cannot be had or a call drawing them
+// failed; for a while after that, at the same size, false at once.
 bool paintPanelLayers(PanelLayers& layers, const PanelState& state, HDC dc, const RECT& area,
                       PaintClock clock = GetTickCount64);
 // Frees the bitmaps and their GDI+ objects; the layers are empty afterwards,

@@ -334,10 +334,9 @@ RECT mapArea(const RECT& rect, LONG toWidth, LONG toHeight, LONG fromWidth, LONG
 
 PictureSize pictureSize(LONG width, LONG height)
 {
-    return {std::min(width, kMaxPictureWidth), std::min(height, kMaxPictureHeight)};
+    return {std::clamp(width, kMinPictureWidth, kMaxPictureWidth),
+            std::clamp(height, kMinPictureHeight, kMaxPictureHeight)};
 }
-
-bool tinyPicture(PictureSize size) { return size.width * 8 < kEditorWidth || size.height * 8 < kEditorHeight; }
 
 namespace {
 
@@ -378,33 +377,37 @@ void showPicture(HDC dc, const RECT& area, HDC picture, PictureSize size, LONG w
     });
 }
 
-void showPixels(HDC dc, const RECT& area, const uint32_t* pixels, INT stride, PictureSize size, LONG width,
+bool showPixels(HDC dc, const RECT& area, const uint32_t* pixels, INT stride, PictureSize size, LONG width,
                 LONG height)
 {
+    if (stride != size.width * 4)
+        return false;
     RECT shown;
-    if (!shownArea(area, width, height, shown) || stride != size.width * 4)
-        return;
+    if (!shownArea(area, width, height, shown))
+        return true;
     const BITMAPINFO info = topDownDibInfo(size.width, size.height);
     stretchWithin(dc, shown, [&] {
         StretchDIBits(dc, 0, 0, width, height, 0, 0, size.width, size.height, pixels, &info, DIB_RGB_COLORS,
                       SRCCOPY);
     });
+    return true;
 }
 
 int changedArea(const PanelState& now, const PanelState& before, RECT* out, int capacity)
 {
     if (now.width != before.width || now.height != before.height)
         return kWholeArea;
+    if (now.width <= 0 || now.height <= 0)
+        return 0;
     int changed[kNumPanelParts];
     int numChanged = 0;
     for (int part = 0; part < kNumPanelParts; ++part)
         if (!samePart(part, now, before))
             changed[numChanged++] = part;
-    // A change that reaches most of the panel (an A/B swap or a state load),
-    // or any change of a tiny picture.
-    const PictureSize size = pictureSize(now.width, now.height);
-    if (numChanged * 2 > kNumPanelParts || (numChanged > 0 && tinyPicture(size)))
+    // A change that reaches most of the panel: an A/B swap or a state load.
+    if (numChanged * 2 > kNumPanelParts)
         return kWholeArea;
+    const PictureSize size = pictureSize(now.width, now.height);
     // The parts' areas in the picture, then in the client area it is stretched over.
     int count = 0;
     for (int i = 0; i < numChanged; ++i)
@@ -426,15 +429,15 @@ Painter panelPainter(GpGraphics* graphics, LONG width, LONG height, PanelFonts* 
     return painter;
 }
 
-void paintPanelDirect(const PanelState& state, HDC dc, const RECT& area)
+bool paintPanelDirect(const PanelState& state, HDC dc, const RECT& area)
 {
     const LONG width = state.width;
     const LONG height = state.height;
     if (width <= 0 || height <= 0)
-        return;
+        return true;
     RECT shown;
     if (!shownArea(area, width, height, shown))
-        return;
+        return true;
     const PictureSize size = pictureSize(width, height);
     const RECT drawn = size.width == width && size.height == height
                            ? shown
@@ -442,22 +445,23 @@ void paintPanelDirect(const PanelState& state, HDC dc, const RECT& area)
     // Pixels of GDI+'s own: the paint that stands in when what the layers
     // need cannot be had needs no DIB section.
     GpBitmap* bitmap = nullptr;
-    GdipCreateBitmapFromScan0(size.width, size.height, 0, PixelFormat32bppPARGB, nullptr, &bitmap);
-    if (!bitmap)
-        return;
+    if (GdipCreateBitmapFromScan0(size.width, size.height, 0, PixelFormat32bppPARGB, nullptr, &bitmap) != Ok)
+        return false;
+    bool failed = false;
     GpGraphics* graphics = nullptr;
-    GdipGetImageGraphicsContext(bitmap, &graphics);
-    if (graphics) {
+    if (GdipGetImageGraphicsContext(bitmap, &graphics) != Ok) {
+        failed = true;
+    } else {
         // In pixels, before the world scale: GDI+ leaves every pixel outside
         // alone and draws those inside as it would without the clip. Under
         // Wine a clip costs a trip to the server at every drawing call: the
         // whole picture is drawn without one.
         if (drawn.left > 0 || drawn.top > 0 || drawn.right < size.width || drawn.bottom < size.height)
-            GdipSetClipRectI(graphics, drawn.left, drawn.top, drawn.right - drawn.left, drawn.bottom - drawn.top,
-                             CombineModeReplace);
-        // Each text's family is looked up once in the paint, not at every text.
+            failed = GdipSetClipRectI(graphics, drawn.left, drawn.top, drawn.right - drawn.left,
+                                      drawn.bottom - drawn.top, CombineModeReplace) != Ok;
+        // The family is looked up once for the paint, not at every text.
         PanelFonts fonts = {};
-        const Painter painter = panelPainter(graphics, size.width, size.height, &fonts, nullptr);
+        const Painter painter = panelPainter(graphics, size.width, size.height, &fonts, &failed);
         const PanelElementList& list = panelElements();
         for (int e = 0; e < list.count; ++e)
             if (elementReaches(list.items[e], drawn, size.width, size.height))
@@ -466,12 +470,16 @@ void paintPanelDirect(const PanelState& state, HDC dc, const RECT& area)
         GdipDeleteGraphics(graphics);
         GpRect whole(0, 0, size.width, size.height);
         BitmapData pixels;
-        if (GdipBitmapLockBits(bitmap, &whole, ImageLockModeRead, PixelFormat32bppPARGB, &pixels) == Ok) {
-            showPixels(dc, shown, static_cast<const uint32_t*>(pixels.Scan0), pixels.Stride, size, width, height);
+        if (GdipBitmapLockBits(bitmap, &whole, ImageLockModeRead, PixelFormat32bppPARGB, &pixels) != Ok) {
+            failed = true;
+        } else {
+            failed |= !showPixels(dc, shown, static_cast<const uint32_t*>(pixels.Scan0), pixels.Stride, size, width,
+                                  height);
             GdipBitmapUnlockBits(bitmap, &pixels);
         }
     }
     GdipDisposeImage(bitmap);
+    return !failed;
 }
 
 void EditorWindow::invalidateChanges() { invalidateChanges(panelState(*this)); }
@@ -483,6 +491,11 @@ void EditorWindow::invalidateChanges(const PanelState& now)
     if (count == kWholeArea) {
         invalidate();
         return;
+    }
+    // What a failed paint missed, once the wait after the failure has passed.
+    if (missed.pending && !missed.invalidated && clock() - missed.at >= kRetryAfterFailureMs) {
+        InvalidateRect(hwnd, &missed.area, FALSE);
+        missed.invalidated = true;
     }
     if (count == 0)
         return;
@@ -503,13 +516,27 @@ void EditorWindow::onPaint()
     // Whatever asked for the paint, all that changed since the last one is
     // painted now, so that the window shows one state afterwards.
     invalidateChanges(now);
+    // What an earlier paint missed lies in this one's update region, if asked for.
+    const bool retrying = missed.invalidated;
     PAINTSTRUCT paint;
     const HDC dc = BeginPaint(hwnd, &paint);
-    if (!paintPanelLayers(layers, now, dc, paint.rcPaint, clock))
-        paintPanelDirect(now, dc, paint.rcPaint);
+    const bool painted =
+        paintPanelLayers(layers, now, dc, paint.rcPaint, clock) || paintPanelDirect(now, dc, paint.rcPaint);
     EndPaint(hwnd, &paint);
     shown = now;
     shownKnown = true;
+    if (!painted) {
+        // The state shows everywhere but here, which a later paint draws again.
+        if (missed.pending)
+            UnionRect(&missed.area, &missed.area, &paint.rcPaint);
+        else
+            missed.area = paint.rcPaint;
+        missed.pending = true;
+        missed.invalidated = false;
+        missed.at = clock();
+    } else if (retrying) {
+        missed = MissedPaint{};
+    }
 }
 
 } // namespace vk

@@ -36,27 +36,29 @@ int changedArea(const PanelState& now, const PanelState& before, RECT* out, int 
 constexpr int kWholeArea = -1;
 constexpr int kMaxChangedAreas = kNumPanelParts * kMaxPartRects;
 
-// The largest picture a paint draws of the panel: the panel at scale 4. A
-// larger client area shows that picture stretched by GDI, so that what a paint
-// draws and keeps stays bounded whatever size the host sets.
+// The largest picture a paint draws of the panel, the panel at scale 4, and
+// the smallest, an eighth of the panel on each axis, far below any scale a
+// host sets. A client area beyond them on an axis shows the picture stretched
+// or shrunk by GDI. Above, what a paint draws and keeps stays bounded whatever
+// size the host sets; below, a line or a glyph, which GDI+ keeps about a pixel
+// thick, would reach beyond the pixels its rectangle covers, and the panel
+// keeps its layers at any size.
 constexpr LONG kMaxPictureWidth = 4 * 880;
 constexpr LONG kMaxPictureHeight = 4 * 520;
+constexpr LONG kMinPictureWidth = 880 / 8;
+constexpr LONG kMinPictureHeight = 520 / 8;
 struct PictureSize {
     LONG width;
     LONG height;
 };
 // The size of the panel's picture for a client area of width by height.
 PictureSize pictureSize(LONG width, LONG height);
-// Whether the picture is below an eighth of the panel's size on either axis,
-// far below any scale a host sets. There a line or a glyph, which GDI+ keeps
-// about a pixel thick, may reach beyond the pixels its rectangle covers: no
-// layer is kept, and any change paints the whole panel afresh.
-bool tinyPicture(PictureSize size);
 // The part within `area` of the picture in `picture`, of the size, copied to
-// a client area of width by height, stretched over it when it is larger.
+// a client area of width by height, stretched over it when their sizes differ.
 void showPicture(HDC dc, const RECT& area, HDC picture, PictureSize size, LONG width, LONG height);
-// The same from pixels in memory, top row first, `stride` bytes apart.
-void showPixels(HDC dc, const RECT& area, const uint32_t* pixels, INT stride, PictureSize size, LONG width,
+// The same from pixels in memory, top row first, `stride` bytes apart; false
+// when they are not the picture's rows, and nothing is shown.
+bool showPixels(HDC dc, const RECT& area, const uint32_t* pixels, INT stride, PictureSize size, LONG width,
                 LONG height);
 
 // Makes graphics drawn into a bitmap of width by height a painter of the panel:
@@ -66,7 +68,8 @@ Painter panelPainter(Gdiplus::GpGraphics* graphics, LONG width, LONG height, Pan
 
 // Draws the part within `area` (in pixels) of the panel in the state, with the
 // pixels a paint of the whole panel has there; nothing unless the state's
-// client area has a width and a height.
-void paintPanelDirect(const PanelState& state, HDC dc, const RECT& area);
+// client area has a width and a height. False when a call failed, and the
+// area may not show the state.
+bool paintPanelDirect(const PanelState& state, HDC dc, const RECT& area);
 
 } // namespace vk

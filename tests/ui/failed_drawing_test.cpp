@@ -1,7 +1,8 @@
 // Drawing calls that fail, made to fail through this program's import table:
 // the window never keeps what a failed call may have left out, so once the
-// failure has passed, the next paint shows the whole panel again; and a
-// failure that lasts is not tried again at every paint.
+// failure has passed, the next paint shows the whole panel again, and what a
+// failed paint missed is painted again once the wait after a failure has
+// passed; a failure that lasts is not tried again at every paint.
 #include <windows.h>
 
 #include <gdiplus.h>
@@ -10,7 +11,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "editor_fixture.h"
@@ -87,6 +90,18 @@ protected:
         return calls;
     }
 
+    // Call number `call` of `paint`, counted from its start, fails.
+    testing::AssertionResult failsOnce(FailingImports& gdiplus, uint64_t call, const std::function<void()>& paint)
+    {
+        const uint64_t failures = gdiplus.failures();
+        gdiplus.failCalls(gdiplus.calls() + call, gdiplus.calls() + call, Gdiplus::GenericError);
+        paint();
+        gdiplus.failNone();
+        if (gdiplus.failures() != failures + 1)
+            return testing::AssertionFailure() << "the paint did not make the call";
+        return testing::AssertionSuccess();
+    }
+
     // Each of the calls, numbered from the start of `paint`, failing once in
     // turn after `prepare`: after each, the next paint shows the panel whole,
     // as `paint` left it.
@@ -97,11 +112,7 @@ protected:
         for (uint64_t call : failing) {
             SCOPED_TRACE(testing::Message() << "call " << call);
             prepare();
-            const uint64_t failures = gdiplus.failures();
-            gdiplus.failCalls(gdiplus.calls() + call, gdiplus.calls() + call, Gdiplus::GenericError);
-            paint();
-            gdiplus.failNone();
-            ASSERT_EQ(gdiplus.failures(), failures + 1) << "the paint made the call";
+            ASSERT_TRUE(failsOnce(gdiplus, call, paint));
             SCOPED_TRACE(gdiplus.lastFailedName());
             repaint();
             ASSERT_TRUE(shows(expected));
@@ -195,6 +206,104 @@ TEST_F(FailedDrawingTest, AFailureThatLastsIsTriedAgainOnlyOnceTheWaitHasPassedO
         EXPECT_TRUE(shows(oracle()));
         EXPECT_EQ(window->layers.still, nullptr);
     }
+}
+
+// The direct paint, which stands in while the layers cannot be had, has its
+// failures too: what it missed is painted again once the wait has passed, and
+// not at every tick before.
+struct ClientSize {
+    const char* name;
+    LONG width, height;
+};
+void PrintTo(const ClientSize& size, std::ostream* out) { *out << size.name; }
+
+class FailedDirectPaintTest : public FailedDrawingTest, public testing::WithParamInterface<ClientSize> {
+protected:
+    void SetUp() override
+    {
+        FailedDrawingTest::SetUp();
+        vk::EditorWindow::resize(window, GetParam().width, GetParam().height, kScale);
+        // Meters at rest: a tick changes nothing of its own.
+        window->inputMeter = 0.0f;
+        window->outputMeter = 0.0f;
+        repaint();
+    }
+
+    // POWER on, shown from layers that a failed redraw of a knob has just
+    // left released: for a while, at this size, every paint is the direct one.
+    void directOnly(FailingImports& gdiplus)
+    {
+        setPlain(vk::kEffectEnabled, 1.0f);
+        setPlain(vk::kThirdHarmonic, vk::kParamDefault[vk::kThirdHarmonic]);
+        vk::releasePanelLayers(window->layers);
+        repaint();
+        setPlain(vk::kThirdHarmonic, 70.0f);
+        tick();
+        ASSERT_TRUE(failsOnce(gdiplus, 1, [this] { UpdateWindow(hwnd); }));
+        ASSERT_EQ(window->layers.still, nullptr);
+    }
+    // The host turns POWER off, and the next tick paints it.
+    void powerOff()
+    {
+        setPlain(vk::kEffectEnabled, 0.0f);
+        tick();
+        UpdateWindow(hwnd);
+    }
+};
+
+TEST_P(FailedDirectPaintTest, ACallThatFailsOnceIsPaintedAgainOnceTheWaitHasPassed)
+{
+    FailingImports gdiplus("gdiplus.dll");
+    ASSERT_NO_FATAL_FAILURE(directOnly(gdiplus));
+    const std::set<uint64_t> failing = callsOfEverySite(gdiplus, [this] { powerOff(); });
+    ASSERT_GT(failing.size(), 5u) << "the direct paint calls GDI+ from many places";
+    for (uint64_t call : failing) {
+        SCOPED_TRACE(testing::Message() << "call " << call);
+        ASSERT_NO_FATAL_FAILURE(directOnly(gdiplus));
+        ASSERT_TRUE(failsOnce(gdiplus, call, [this] { powerOff(); }));
+        SCOPED_TRACE(gdiplus.lastFailedName());
+        // Ticks paint nothing until the wait has passed, then what was missed.
+        tick();
+        EXPECT_EQ(paintPending(), "nothing") << "at once";
+        advanceClock(vk::kRetryAfterFailureMs - 1);
+        tick();
+        EXPECT_EQ(paintPending(), "nothing") << "just before the wait has passed";
+        advanceClock(1);
+        tick();
+        UpdateWindow(hwnd);
+        ASSERT_TRUE(shows(oracle())) << "once it has passed";
+        tick();
+        EXPECT_EQ(paintPending(), "nothing") << "once shown";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientSizes, FailedDirectPaintTest,
+                         testing::Values(ClientSize{"Tiny109x64", 109, 64}, ClientSize{"Scale1", 880, 520}),
+                         [](const testing::TestParamInfo<ClientSize>& info) { return std::string(info.param.name); });
+
+// A window made while GDI+ has no bitmap to give: neither the layers nor the
+// direct paint draw anything but the meters that move, until the wait after
+// the failure has passed, and then the whole panel.
+using FailedBitmapTest = EditorFixture;
+
+TEST_F(FailedBitmapTest, AWindowMadeWhileBitmapsFailShowsThePanelOnceTheyRecover)
+{
+    FailingImports gdiplus("gdiplus.dll", {"GdipCreateBitmapFromScan0"});
+    gdiplus.failCalls(1, UINT64_MAX, Gdiplus::OutOfMemory);
+    ASSERT_NE(open(), nullptr);
+    UpdateWindow(hwnd);
+    EXPECT_GE(gdiplus.failures(), 2u) << "the layers and the direct paint";
+    gdiplus.failNone();
+    for (int meters = 0; meters < 5; ++meters) {
+        deliverMeters(0.5, 0.25);
+        SendMessageW(hwnd, WM_TIMER, 1, 0);
+        UpdateWindow(hwnd);
+    }
+    advanceClock(vk::kRetryAfterFailureMs);
+    deliverMeters(0.5, 0.25);
+    SendMessageW(hwnd, WM_TIMER, 1, 0);
+    UpdateWindow(hwnd);
+    EXPECT_TRUE(samePixels(windowPicture(hwnd), oraclePicture(*window, 880, 520), 880));
 }
 
 } // namespace

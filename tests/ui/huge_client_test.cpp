@@ -9,13 +9,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "dib_surface.h"
 #include "editor_fixture.h"
-#include "panel_oracle.h"
 #include "panel_painting.h"
 #include "panel_pictures.h"
 
 using editor_test::EditorFixture;
+using editor_test::oraclePicture;
 using editor_test::samePixels;
 using editor_test::windowPicture;
 
@@ -31,20 +30,6 @@ size_t committedBytes()
         if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE)
             total += info.RegionSize;
     return total;
-}
-
-// The oracle's panel at the largest picture size, stretched by GDI over a
-// client area of width by height, as much of it as the visible part holds.
-std::vector<uint32_t> stretchedOracle(const vk::EditorWindow& window, LONG width, LONG height, LONG visibleWidth,
-                                      LONG visibleHeight)
-{
-    const vk::PictureSize size = vk::pictureSize(width, height);
-    const vk::ScopedDibSurface panel(size.width, size.height);
-    oracle::paintPanelOracle(window, panel.dc(), size.width, size.height);
-    const editor_test::Picture picture(visibleWidth, visibleHeight);
-    SetStretchBltMode(picture.dc(), COLORONCOLOR);
-    StretchBlt(picture.dc(), 0, 0, width, height, panel.dc(), 0, 0, size.width, size.height, SRCCOPY);
-    return picture.rgb();
 }
 
 using HugeClientTest = EditorFixture;
@@ -70,7 +55,7 @@ TEST_F(HugeClientTest, APaintDrawsAtMostTheLargestPictureAndTheMemoryComesBack)
         const LONG seenHeight = std::min(visible.bottom, size.cy);
         UpdateWindow(hwnd); // the first paint at the size
         EXPECT_TRUE(samePixels(windowPicture(hwnd, seenWidth, seenHeight),
-                               stretchedOracle(*window, size.cx, size.cy, seenWidth, seenHeight), seenWidth));
+                               oraclePicture(*window, size.cx, size.cy, seenWidth, seenHeight), seenWidth));
         // A moving part, then an exposure, each painted from what was kept.
         window->inputMeter = 0.25f;
         SendMessageW(hwnd, WM_TIMER, 1, 0);
@@ -79,12 +64,12 @@ TEST_F(HugeClientTest, APaintDrawsAtMostTheLargestPictureAndTheMemoryComesBack)
         EXPECT_LE(window->layers.height, vk::kMaxPictureHeight);
         repaint();
         EXPECT_TRUE(samePixels(windowPicture(hwnd, seenWidth, seenHeight),
-                               stretchedOracle(*window, size.cx, size.cy, seenWidth, seenHeight), seenWidth));
+                               oraclePicture(*window, size.cx, size.cy, seenWidth, seenHeight), seenWidth));
         window->inputMeter = 0.5f;
     }
     vk::EditorWindow::resize(window, 880, 520, 1.0f);
     repaint();
-    EXPECT_TRUE(samePixels(windowPicture(hwnd), editor_test::oraclePicture(*window, 880, 520), 880));
+    EXPECT_TRUE(samePixels(windowPicture(hwnd), oraclePicture(*window, 880, 520), 880));
     // Within a few megabytes of where it was: nothing of the large sizes stays.
     const size_t after = committedBytes();
     EXPECT_LT(after, before + (8u << 20)) << "committed " << before << " bytes before, " << after << " after";

@@ -30,11 +30,13 @@ struct ClientSize {
     LONG width, height;
 };
 
-// The content scales of the painting tests, and sizes a host may stretch to.
+// The content scales of the painting tests, sizes a host may stretch to, and
+// sizes below the smallest picture, which the client shows shrunk.
 const ClientSize kSizes[] = {
-    {"Scale1", 880, 520},   {"Scale1_25", 1100, 650}, {"Scale4_3", 1173, 693}, {"Scale1_5", 1320, 780},
-    {"Scale2", 1760, 1040}, {"Scale0_5", 440, 260},   {"Scale3", 2640, 1560},  {"Stretched600x360", 600, 360},
-    {"Stretched1000x700", 1000, 700},
+    {"Scale1", 880, 520},         {"Scale1_25", 1100, 650},     {"Scale4_3", 1173, 693},
+    {"Scale1_5", 1320, 780},      {"Scale2", 1760, 1040},       {"Scale0_5", 440, 260},
+    {"Scale3", 2640, 1560},       {"Stretched600x360", 600, 360}, {"Stretched1000x700", 1000, 700},
+    {"Tiny109x64", 109, 64},      {"Tiny60x30", 60, 30},        {"Squat2000x64", 2000, 64},
 };
 
 void PrintTo(const ClientSize& size, std::ostream* out) { *out << size.name; }
@@ -189,15 +191,18 @@ TEST_P(LayersTest, UnderEachMovingPartTheStillLayerHoldsOnlyWhatLiesBeneathIt)
     const Picture picture(width(), height());
     ASSERT_TRUE(vk::paintPanelLayers(layers, state, picture.dc(), {0, 0, width(), height()}));
     ASSERT_NE(layers.still, nullptr);
+    // At the picture's size, which differs from the client's below the smallest picture.
+    const LONG width = layers.width;
+    const LONG height = layers.height;
 
-    std::vector<uint32_t> beneath(static_cast<size_t>(width()) * static_cast<size_t>(height()), 0u);
+    std::vector<uint32_t> beneath(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
     GpBitmap* image = nullptr;
-    ASSERT_EQ(GdipCreateBitmapFromScan0(width(), height(), width() * 4, PixelFormat32bppPARGB,
+    ASSERT_EQ(GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppPARGB,
                                         reinterpret_cast<BYTE*>(beneath.data()), &image),
               Ok);
     GpGraphics* graphics = nullptr;
     ASSERT_EQ(GdipGetImageGraphicsContext(image, &graphics), Ok);
-    const vk::Painter painter = vk::panelPainter(graphics, width(), height(), nullptr, nullptr);
+    const vk::Painter painter = vk::panelPainter(graphics, width, height, nullptr, nullptr);
     const vk::PanelElementList& list = vk::panelElements();
     int checked = 0;
     for (int e = 0; e <= list.count; ++e) {
@@ -210,7 +215,7 @@ TEST_P(LayersTest, UnderEachMovingPartTheStillLayerHoldsOnlyWhatLiesBeneathIt)
                 int differing = 0;
                 for (LONG y = area.top; y < area.bottom; ++y)
                     for (LONG x = area.left; x < area.right; ++x) {
-                        const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width()) + static_cast<size_t>(x);
+                        const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
                         differing += layers.still[i] != beneath[i];
                     }
                 EXPECT_EQ(differing, 0) << "area " << r;
@@ -321,11 +326,10 @@ TEST_P(WindowPaintTest, AResizedWindowShowsTheNewSizeBeforeAnyTick)
     }
 }
 
-// And sizes far below any scale a host sets, where a line or a glyph covers
-// more than its rectangle's pixels.
-const ClientSize kOnScreenSizes[] = {{"Scale1", 880, 520},
-                                     {"Stretched1000x700", 1000, 700},
-                                     {"Tiny40x24", 40, 24},
+// And sizes far below any scale a host sets, which show the smallest picture
+// shrunk on one axis or both.
+const ClientSize kOnScreenSizes[] = {{"Scale1", 880, 520},       {"Stretched1000x700", 1000, 700},
+                                     {"Tiny109x64", 109, 64},    {"Tiny40x24", 40, 24},
                                      {"Squat300x30", 300, 30}};
 
 INSTANTIATE_TEST_SUITE_P(ClientSizes, WindowPaintTest, testing::ValuesIn(kOnScreenSizes), sizeName);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "panel_oracle.h"
+#include "panel_painting.h"
 
 namespace editor_test {
 
@@ -23,8 +24,22 @@ std::vector<uint32_t> Picture::rgb() const
 
 std::vector<uint32_t> oraclePicture(const vk::EditorWindow& window, LONG width, LONG height)
 {
-    const Picture picture(width, height);
-    oracle::paintPanelOracle(window, picture.dc(), width, height);
+    return oraclePicture(window, width, height, width, height);
+}
+
+std::vector<uint32_t> oraclePicture(const vk::EditorWindow& window, LONG width, LONG height, LONG visibleWidth,
+                                    LONG visibleHeight)
+{
+    const vk::PictureSize size = vk::pictureSize(width, height);
+    const Picture picture(visibleWidth, visibleHeight);
+    if (size.width == width && size.height == height) {
+        oracle::paintPanelOracle(window, picture.dc(), width, height);
+    } else {
+        const vk::ScopedDibSurface panel(size.width, size.height);
+        oracle::paintPanelOracle(window, panel.dc(), size.width, size.height);
+        SetStretchBltMode(picture.dc(), COLORONCOLOR);
+        StretchBlt(picture.dc(), 0, 0, width, height, panel.dc(), 0, 0, size.width, size.height, SRCCOPY);
+    }
     return picture.rgb();
 }
 

@@ -32,8 +32,13 @@ private:
     vk::ScopedDibSurface surface;
 };
 
-// The whole panel as the oracle paints it for the window's state.
+// The whole panel as the oracle paints it for the window's state, in a client
+// area of width by height as the editor shows it: the oracle's picture at the
+// editor's picture size, stretched or shrunk by GDI where that size differs;
+// all of it, or its top-left visible width by height pixels.
 std::vector<uint32_t> oraclePicture(const vk::EditorWindow& window, LONG width, LONG height);
+std::vector<uint32_t> oraclePicture(const vk::EditorWindow& window, LONG width, LONG height, LONG visibleWidth,
+                                    LONG visibleHeight);
 // What the window shows now, read back from the screen without painting it:
 // its whole client area, or its top-left width by height pixels.
 std::vector<uint32_t> windowPicture(HWND hwnd);
