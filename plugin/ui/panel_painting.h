@@ -38,11 +38,11 @@ constexpr int kMaxChangedAreas = kNumPanelParts * kMaxPartRects;
 
 // The largest picture a paint draws of the panel, the panel at scale 4, and
 // the smallest, an eighth of the panel on each axis, far below any scale a
-// host sets. A client area beyond them on an axis shows the picture stretched
-// or shrunk by GDI. Above, what a paint draws and keeps stays bounded whatever
-// size the host sets; below, a line or a glyph, which GDI+ keeps about a pixel
-// thick, would reach beyond the pixels its rectangle covers, and the panel
-// keeps its layers at any size.
+// host sets. A client area beyond them on an axis shows the picture
+// stretched or shrunk by GDI: above, what a paint draws and keeps stays
+// bounded whatever size the host sets; below, where a line or a glyph, which
+// GDI+ keeps about a pixel thick, would reach beyond the pixels its
+// rectangle covers, the kept layers still serve every change.
 constexpr LONG kMaxPictureWidth = 4 * 880;
 constexpr LONG kMaxPictureHeight = 4 * 520;
 constexpr LONG kMinPictureWidth = 880 / 8;
