@@ -146,7 +146,7 @@ void EditorWindow::setFocus(EditorWindow* window, bool state)
 void EditorWindow::invalidate()
 {
     InvalidateRect(hwnd, nullptr, FALSE);
-    missed.invalidated = missed.pending;
+    missed.invalidated = true;
 }
 
 void EditorWindow::onTimer()

@@ -45,14 +45,13 @@ struct LogicalPoint {
     float y;
 };
 
-// Where a paint in which a drawing call failed was to draw: the window may not
-// show its state there until that area is painted again, once the wait after
-// a failure has passed, or with the whole client area.
+// Where paints in which a drawing call failed were to draw, empty when none
+// did: the window may not show its state there until that area is painted
+// again, once the wait after a failure has passed, or with the whole client.
 struct MissedPaint {
-    bool pending;
-    bool invalidated; // in the update region since
     RECT area;
-    ULONGLONG at; // by the window's clock
+    bool invalidated; // in the update region since
+    ULONGLONG at;     // by the window's clock
 };
 
 extern const wchar_t* const kEditorClassName;

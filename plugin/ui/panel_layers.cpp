@@ -245,7 +245,7 @@ bool groupChanged(const PanelLayers& layers, int group, const PanelState& state)
 bool waitingAfterFailure(const PanelLayers& layers, PictureSize size, PaintClock clock)
 {
     return layers.failed && layers.failedSize.width == size.width && layers.failedSize.height == size.height &&
-           clock() - layers.failedAt < kRetryAfterFailureMs;
+           !waitHasPassed(clock, layers.failedAt);
 }
 
 void noteFailure(PanelLayers& layers, PictureSize size, PaintClock clock)

@@ -51,6 +51,8 @@ constexpr ULONGLONG kRetryAfterFailureMs = 1000;
 // tells that the wait after a failure has passed. Tests set a clock of their
 // own. It is read only after a failure.
 using PaintClock = ULONGLONG(WINAPI*)();
+// Whether the wait after a failure at `failedAt` has passed.
+inline bool waitHasPassed(PaintClock clock, ULONGLONG failedAt) { return clock() - failedAt >= kRetryAfterFailureMs; }
 
 // Paints the part within `area` of the panel in the state from the layers,
 // drawing them first when the picture size is new. False, with nothing drawn

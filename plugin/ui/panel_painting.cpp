@@ -493,7 +493,7 @@ void EditorWindow::invalidateChanges(const PanelState& now)
         return;
     }
     // What a failed paint missed, once the wait after the failure has passed.
-    if (missed.pending && !missed.invalidated && clock() - missed.at >= kRetryAfterFailureMs) {
+    if (!IsRectEmpty(&missed.area) && !missed.invalidated && waitHasPassed(clock, missed.at)) {
         InvalidateRect(hwnd, &missed.area, FALSE);
         missed.invalidated = true;
     }
@@ -527,11 +527,7 @@ void EditorWindow::onPaint()
     shownKnown = true;
     if (!painted) {
         // The state shows everywhere but here, which a later paint draws again.
-        if (missed.pending)
-            UnionRect(&missed.area, &missed.area, &paint.rcPaint);
-        else
-            missed.area = paint.rcPaint;
-        missed.pending = true;
+        UnionRect(&missed.area, &missed.area, &paint.rcPaint);
         missed.invalidated = false;
         missed.at = clock();
     } else if (retrying) {
