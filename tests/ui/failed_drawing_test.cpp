@@ -11,9 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <ostream>
 #include <set>
-#include <string>
 #include <vector>
 
 #include "editor_fixture.h"
@@ -21,10 +19,12 @@
 #include "panel_pictures.h"
 #include "parameters.h"
 
+using editor_test::ClientSize;
 using editor_test::EditorFixture;
 using editor_test::FailingImports;
 using editor_test::oraclePicture;
 using editor_test::samePixels;
+using editor_test::sizeName;
 using editor_test::windowPicture;
 
 namespace {
@@ -50,9 +50,9 @@ protected:
         repaint();
     }
 
-    LONG width() const { return clientSize().right; }
-    LONG height() const { return clientSize().bottom; }
-    RECT clientSize() const
+    LONG width() const { return clientRect().right; }
+    LONG height() const { return clientRect().bottom; }
+    RECT clientRect() const
     {
         RECT client = {};
         GetClientRect(hwnd, &client);
@@ -211,12 +211,6 @@ TEST_F(FailedDrawingTest, AFailureThatLastsIsTriedAgainOnlyOnceTheWaitHasPassedO
 // The direct paint, which stands in while the layers cannot be had, has its
 // failures too: what it missed is painted again once the wait has passed, and
 // not at every tick before.
-struct ClientSize {
-    const char* name;
-    LONG width, height;
-};
-void PrintTo(const ClientSize& size, std::ostream* out) { *out << size.name; }
-
 class FailedDirectPaintTest : public FailedDrawingTest, public testing::WithParamInterface<ClientSize> {
 protected:
     void SetUp() override
@@ -279,7 +273,7 @@ TEST_P(FailedDirectPaintTest, ACallThatFailsOnceIsPaintedAgainOnceTheWaitHasPass
 
 INSTANTIATE_TEST_SUITE_P(ClientSizes, FailedDirectPaintTest,
                          testing::Values(ClientSize{"Tiny109x64", 109, 64}, ClientSize{"Scale1", 880, 520}),
-                         [](const testing::TestParamInfo<ClientSize>& info) { return std::string(info.param.name); });
+                         sizeName);
 
 // A window made while GDI+ has no bitmap to give: neither the layers nor the
 // direct paint draw anything but the meters that move, until the wait after

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "editor_fixture.h"
@@ -25,10 +24,8 @@ using editor_test::windowPicture;
 
 namespace {
 
-struct ClientSize {
-    const char* name;
-    LONG width, height;
-};
+using editor_test::ClientSize;
+using editor_test::sizeName;
 
 // The content scales of the painting tests, sizes a host may stretch to, and
 // sizes below the smallest picture, which the client shows shrunk.
@@ -38,8 +35,6 @@ const ClientSize kSizes[] = {
     {"Scale3", 2640, 1560},       {"Stretched600x360", 600, 360}, {"Stretched1000x700", 1000, 700},
     {"Tiny109x64", 109, 64},      {"Tiny60x30", 60, 30},        {"Squat2000x64", 2000, 64},
 };
-
-void PrintTo(const ClientSize& size, std::ostream* out) { *out << size.name; }
 
 class LayersTest : public EditorFixture, public testing::WithParamInterface<ClientSize> {
 protected:
@@ -229,8 +224,6 @@ TEST_P(LayersTest, UnderEachMovingPartTheStillLayerHoldsOnlyWhatLiesBeneathIt)
     GdipDeleteGraphics(graphics);
     GdipDisposeImage(image);
 }
-
-std::string sizeName(const testing::TestParamInfo<ClientSize>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(ClientSizes, LayersTest, testing::ValuesIn(kSizes), sizeName);
 

@@ -22,6 +22,10 @@ std::vector<uint32_t> Picture::rgb() const
     return pixels;
 }
 
+void PrintTo(const ClientSize& size, std::ostream* out) { *out << size.name; }
+
+std::string sizeName(const testing::TestParamInfo<ClientSize>& info) { return info.param.name; }
+
 std::vector<uint32_t> oraclePicture(const vk::EditorWindow& window, LONG width, LONG height)
 {
     return oraclePicture(window, width, height, width, height);

@@ -7,12 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "dib_surface.h"
 #include "editor_window.h"
 
 namespace editor_test {
+
+// A client size that a painting test runs at, with its name in test names.
+struct ClientSize {
+    const char* name;
+    LONG width, height;
+};
+void PrintTo(const ClientSize& size, std::ostream* out);
+std::string sizeName(const testing::TestParamInfo<ClientSize>& info);
 
 // What a picture holds where nothing was drawn.
 constexpr uint32_t kMarker = 0x00ABCDEFu;
