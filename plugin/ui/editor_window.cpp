@@ -57,12 +57,6 @@ float meterBallistics(float shown, float peak)
 
 } // namespace
 
-PanelScale panelScale(LONG width, LONG height)
-{
-    return {static_cast<float>(width) / static_cast<float>(kEditorWidth),
-            static_cast<float>(height) / static_cast<float>(kEditorHeight)};
-}
-
 uint32_t controlParam(int32_t control)
 {
     static const uint32_t kKnobParams[4] = {kInput, kSecondHarmonic, kThirdHarmonic, kOutput};
@@ -114,7 +108,11 @@ EditorWindow* EditorWindow::create(HWND parent, const EditorBridge* bridge, int3
         delete window;
         return nullptr;
     }
-    SetTimer(window->hwnd, kMeterTimerId, kMeterTimerMs, nullptr);
+    // Without its timer the window would never move its meters.
+    if (!SetTimer(window->hwnd, kMeterTimerId, kMeterTimerMs, nullptr)) {
+        destroy(window);
+        return nullptr;
+    }
     return window;
 }
 

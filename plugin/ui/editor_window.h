@@ -9,15 +9,12 @@
 #include <cstdint>
 
 #include "edit_bridge.h"
+#include "panel_geometry.h"
 #include "panel_layers.h"
 #include "panel_state.h"
 
 namespace vk {
 
-// The panel's size in logical units; the view asks the host for this size
-// times the content scale.
-constexpr int32_t kEditorWidth = 880;
-constexpr int32_t kEditorHeight = 520;
 // The content scales a host may set.
 constexpr float kMinContentScale = 0.5f;
 constexpr float kMaxContentScale = 4.0f;
@@ -30,14 +27,6 @@ constexpr int32_t kNumFocusControls = 5;
 constexpr UINT_PTR kMeterTimerId = 1;
 constexpr UINT kMeterTimerMs = 33;
 constexpr float kMeterDecay = 0.9f;
-
-// Pixels per logical unit on each axis for a client area of width by height
-// pixels: the paint's world scale, each ratio formed in single precision.
-struct PanelScale {
-    float x;
-    float y;
-};
-PanelScale panelScale(LONG width, LONG height);
 
 // A position on the panel, in logical units.
 struct LogicalPoint {
@@ -79,7 +68,7 @@ struct EditorWindow {
     PaintClock clock; // GetTickCount64, or a test's
 
     // A new window of width by height pixels shown in the parent, or null
-    // when GDI+ does not start or the window cannot be made.
+    // when GDI+ does not start or the window or its timer cannot be made.
     static EditorWindow* create(HWND parent, const EditorBridge* bridge, int32_t width, int32_t height, float scale);
     // Destroys the window, unregisters the class (the last window's call
     // succeeds), shuts GDI+ down and frees the object.

@@ -282,8 +282,8 @@ bool paintPanelLayers(PanelLayers& layers, const PanelState& state, HDC dc, cons
         }
     layers.frameState = state;
     layers.frameKnown = true;
-    showPicture(dc, area, layers.frame.dc, size, state.width, state.height);
-    return true;
+    // A copy that fails leaves the layers as right as they were.
+    return showPicture(dc, area, layers.frame.dc, size, state.width, state.height);
 }
 
 void releasePanelLayers(PanelLayers& layers)

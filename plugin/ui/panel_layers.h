@@ -57,7 +57,8 @@ inline bool waitHasPassed(PaintClock clock, ULONGLONG failedAt) { return clock()
 // Paints the part within `area` of the panel in the state from the layers,
 // drawing them first when the picture size is new. False, with nothing drawn
 // and nothing kept, when the layers cannot be had or a call drawing them
-// failed; for a while after that, at the same size, false at once.
+// failed; for a while after that, at the same size, false at once. False too
+// when the copy to the device failed, with the layers kept.
 bool paintPanelLayers(PanelLayers& layers, const PanelState& state, HDC dc, const RECT& area,
                       PaintClock clock = GetTickCount64);
 // Frees the bitmaps and their GDI+ objects; the layers are empty afterwards,

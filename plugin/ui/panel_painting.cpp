@@ -1,6 +1,5 @@
 #include "panel_painting.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cwchar>
@@ -308,38 +307,6 @@ int partArea(int part, LONG width, LONG height, RECT* out, int capacity)
 
 namespace {
 
-// An edge of one grid mapped onto another of `to` pixels over `from`, rounded
-// down or up; in 64 bits, for any client size.
-LONG mapEdge(LONG edge, LONG to, LONG from, bool up)
-{
-    const int64_t scaled = static_cast<int64_t>(edge) * to;
-    return static_cast<LONG>(up ? (scaled + from - 1) / from : scaled / from);
-}
-
-// The pixels of a client area of width by height that show any of `rect` of
-// a picture of the size, or the reverse, with a pixel more on every side for
-// where GDI's stretch samples.
-RECT mapArea(const RECT& rect, LONG toWidth, LONG toHeight, LONG fromWidth, LONG fromHeight)
-{
-    RECT mapped = {mapEdge(rect.left, toWidth, fromWidth, false) - 1,
-                   mapEdge(rect.top, toHeight, fromHeight, false) - 1,
-                   mapEdge(rect.right, toWidth, fromWidth, true) + 1,
-                   mapEdge(rect.bottom, toHeight, fromHeight, true) + 1};
-    const RECT all = {0, 0, toWidth, toHeight};
-    IntersectRect(&mapped, &mapped, &all);
-    return mapped;
-}
-
-} // namespace
-
-PictureSize pictureSize(LONG width, LONG height)
-{
-    return {std::clamp(width, kMinPictureWidth, kMaxPictureWidth),
-            std::clamp(height, kMinPictureHeight, kMaxPictureHeight)};
-}
-
-namespace {
-
 // The area within a client area of width by height; false where they do not meet.
 bool shownArea(const RECT& area, LONG width, LONG height, RECT& shown)
 {
@@ -349,31 +316,31 @@ bool shownArea(const RECT& area, LONG width, LONG height, RECT& shown)
 
 // A picture stretched by one GDI call over the whole client area, drawn within
 // `shown` only: GDI stretches only what the clip lets through, so the cost
-// follows the area, however large the client.
+// follows the area, however large the client. False when a call failed.
 template <typename Stretch>
-void stretchWithin(HDC dc, const RECT& shown, Stretch stretch)
+bool stretchWithin(HDC dc, const RECT& shown, Stretch stretch)
 {
     const int saved = SaveDC(dc);
-    IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
-    SetStretchBltMode(dc, COLORONCOLOR);
-    stretch();
+    if (!saved)
+        return false;
+    const bool stretched = IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom) != ERROR &&
+                           SetStretchBltMode(dc, COLORONCOLOR) && stretch();
     RestoreDC(dc, saved);
+    return stretched;
 }
 
 } // namespace
 
-void showPicture(HDC dc, const RECT& area, HDC picture, PictureSize size, LONG width, LONG height)
+bool showPicture(HDC dc, const RECT& area, HDC picture, PictureSize size, LONG width, LONG height)
 {
     RECT shown;
     if (!shownArea(area, width, height, shown))
-        return;
-    if (size.width == width && size.height == height) {
-        BitBlt(dc, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top, picture, shown.left,
-               shown.top, SRCCOPY);
-        return;
-    }
-    stretchWithin(dc, shown, [&] {
-        StretchBlt(dc, 0, 0, width, height, picture, 0, 0, size.width, size.height, SRCCOPY);
+        return true;
+    if (size.width == width && size.height == height)
+        return BitBlt(dc, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top, picture,
+                      shown.left, shown.top, SRCCOPY) != FALSE;
+    return stretchWithin(dc, shown, [&] {
+        return StretchBlt(dc, 0, 0, width, height, picture, 0, 0, size.width, size.height, SRCCOPY) != FALSE;
     });
 }
 
@@ -386,11 +353,11 @@ bool showPixels(HDC dc, const RECT& area, const uint32_t* pixels, INT stride, Pi
     if (!shownArea(area, width, height, shown))
         return true;
     const BITMAPINFO info = topDownDibInfo(size.width, size.height);
-    stretchWithin(dc, shown, [&] {
-        StretchDIBits(dc, 0, 0, width, height, 0, 0, size.width, size.height, pixels, &info, DIB_RGB_COLORS,
-                      SRCCOPY);
+    // The lines copied; 0, or GDI_ERROR (-1), when none were.
+    return stretchWithin(dc, shown, [&] {
+        return StretchDIBits(dc, 0, 0, width, height, 0, 0, size.width, size.height, pixels, &info, DIB_RGB_COLORS,
+                             SRCCOPY) > 0;
     });
-    return true;
 }
 
 int changedArea(const PanelState& now, const PanelState& before, RECT* out, int capacity)
@@ -518,16 +485,24 @@ void EditorWindow::onPaint()
     invalidateChanges(now);
     // What an earlier paint missed lies in this one's update region, if asked for.
     const bool retrying = missed.invalidated;
-    PAINTSTRUCT paint;
+    PAINTSTRUCT paint = {};
     const HDC dc = BeginPaint(hwnd, &paint);
-    const bool painted =
-        paintPanelLayers(layers, now, dc, paint.rcPaint, clock) || paintPanelDirect(now, dc, paint.rcPaint);
+    RECT area = paint.rcPaint;
+    bool painted = false;
+    if (dc) {
+        painted = paintPanelLayers(layers, now, dc, area, clock) || paintPanelDirect(now, dc, area);
+    } else {
+        // Without a DC there is no telling what was asked for: the whole
+        // client is painted again, and nothing is asked for again before.
+        GetClientRect(hwnd, &area);
+        ValidateRect(hwnd, nullptr);
+    }
     EndPaint(hwnd, &paint);
     shown = now;
     shownKnown = true;
     if (!painted) {
         // The state shows everywhere but here, which a later paint draws again.
-        UnionRect(&missed.area, &missed.area, &paint.rcPaint);
+        UnionRect(&missed.area, &missed.area, &area);
         missed.invalidated = false;
         missed.at = clock();
     } else if (retrying) {

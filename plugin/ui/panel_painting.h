@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "panel_elements.h"
+#include "panel_geometry.h"
 #include "panel_state.h"
 
 namespace vk {
@@ -36,28 +37,12 @@ int changedArea(const PanelState& now, const PanelState& before, RECT* out, int 
 constexpr int kWholeArea = -1;
 constexpr int kMaxChangedAreas = kNumPanelParts * kMaxPartRects;
 
-// The largest picture a paint draws of the panel, the panel at scale 4, and
-// the smallest, an eighth of the panel on each axis, far below any scale a
-// host sets. A client area beyond them on an axis shows the picture
-// stretched or shrunk by GDI: above, what a paint draws and keeps stays
-// bounded whatever size the host sets; below, where a line or a glyph, which
-// GDI+ keeps about a pixel thick, would reach beyond the pixels its
-// rectangle covers, the kept layers still serve every change.
-constexpr LONG kMaxPictureWidth = 4 * 880;
-constexpr LONG kMaxPictureHeight = 4 * 520;
-constexpr LONG kMinPictureWidth = 880 / 8;
-constexpr LONG kMinPictureHeight = 520 / 8;
-struct PictureSize {
-    LONG width;
-    LONG height;
-};
-// The size of the panel's picture for a client area of width by height.
-PictureSize pictureSize(LONG width, LONG height);
 // The part within `area` of the picture in `picture`, of the size, copied to
-// a client area of width by height, stretched over it when their sizes differ.
-void showPicture(HDC dc, const RECT& area, HDC picture, PictureSize size, LONG width, LONG height);
+// a client area of width by height, stretched over it when their sizes differ;
+// false when a call failed, and the area may not show the picture.
+bool showPicture(HDC dc, const RECT& area, HDC picture, PictureSize size, LONG width, LONG height);
 // The same from pixels in memory, top row first, `stride` bytes apart; false
-// when they are not the picture's rows, and nothing is shown.
+// also when they are not the picture's rows, and nothing is shown.
 bool showPixels(HDC dc, const RECT& area, const uint32_t* pixels, INT stride, PictureSize size, LONG width,
                 LONG height);
 

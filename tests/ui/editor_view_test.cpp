@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "editor_fixture.h"
+#include "failing_imports.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 using namespace Steinberg;
 using editor_test::EditorFixture;
 using editor_test::editorClassRegistered;
+using editor_test::FailingImports;
 using editor_test::HostAnswer;
 using editor_test::RecordingFrame;
 
@@ -110,6 +113,25 @@ TEST_F(EditorViewTest, AWindowThatCannotBeMadeIsRefusedAndLeavesNoClassBehind)
     EXPECT_TRUE(editorClassRegistered());
     failing->removed();
     EXPECT_FALSE(editorClassRegistered());
+}
+
+// Without its timer the window would never move its meters.
+TEST_F(EditorViewTest, AWindowWhoseTimerCannotBeSetIsRefusedAndLeavesNothingBehind)
+{
+    FailingImports user32("user32.dll", {"SetTimer"});
+    ASSERT_EQ(user32.patchedFunctions(), 1u);
+    user32.failCalls(1, UINT64_MAX, 0);
+    vk::Editor* view = createView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->attached(parent, kPlatformTypeHWND), kResultFalse);
+    EXPECT_EQ(user32.failures(), 1u);
+    EXPECT_EQ(view->window, nullptr);
+    EXPECT_EQ(GetWindow(parent, GW_CHILD), nullptr) << "no window left in the parent";
+    EXPECT_FALSE(editorClassRegistered());
+
+    user32.failNone();
+    ASSERT_EQ(view->attached(parent, kPlatformTypeHWND), kResultOk);
+    EXPECT_NE(view->window, nullptr);
 }
 
 TEST_F(EditorViewTest, FreshViewIsThePanelSizeAndHoldsTheController)

@@ -8,10 +8,12 @@
 #include <gdiplus.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "editor_fixture.h"
@@ -119,6 +121,24 @@ protected:
         }
     }
 
+    // After a paint that failed: ticks paint nothing of what it missed until
+    // the wait has passed; then the next tick's paint shows the state, without
+    // an exposure, and leaves nothing to paint.
+    void expectPaintedOnceTheWaitHasPassed(const std::function<testing::AssertionResult()>& showsState)
+    {
+        tick();
+        EXPECT_EQ(paintPending(), "nothing") << "at once";
+        advanceClock(vk::kRetryAfterFailureMs - 1);
+        tick();
+        EXPECT_EQ(paintPending(), "nothing") << "just before the wait has passed";
+        advanceClock(1);
+        tick();
+        UpdateWindow(hwnd);
+        ASSERT_TRUE(showsState()) << "once it has passed";
+        tick();
+        EXPECT_EQ(paintPending(), "nothing") << "once shown";
+    }
+
     // A knob turned and the meters moved, painted at the next tick from
     // layers that exist.
     void changeAndPaint()
@@ -208,20 +228,37 @@ TEST_F(FailedDrawingTest, AFailureThatLastsIsTriedAgainOnlyOnceTheWaitHasPassedO
     }
 }
 
-// The direct paint, which stands in while the layers cannot be had, has its
-// failures too: what it missed is painted again once the wait has passed, and
-// not at every tick before.
-class FailedDirectPaintTest : public FailedDrawingTest, public testing::WithParamInterface<ClientSize> {
+// At a client size of the test's, with the meters at rest: a tick changes
+// nothing of its own.
+class SizedFailureTest : public FailedDrawingTest, public testing::WithParamInterface<ClientSize> {
 protected:
     void SetUp() override
     {
         FailedDrawingTest::SetUp();
         vk::EditorWindow::resize(window, GetParam().width, GetParam().height, kScale);
-        // Meters at rest: a tick changes nothing of its own.
         window->inputMeter = 0.0f;
         window->outputMeter = 0.0f;
         repaint();
     }
+
+    // What the screen shows of the window, within its parent, against the
+    // oracle's picture of the state now.
+    testing::AssertionResult showsState()
+    {
+        RECT visible = {};
+        GetClientRect(parent, &visible);
+        const LONG seenWidth = std::min(visible.right, width());
+        const LONG seenHeight = std::min(visible.bottom, height());
+        return samePixels(windowPicture(hwnd, seenWidth, seenHeight),
+                          oraclePicture(*window, width(), height(), seenWidth, seenHeight), seenWidth);
+    }
+};
+
+// The direct paint, which stands in while the layers cannot be had, has its
+// failures too: what it missed is painted again once the wait has passed, and
+// not at every tick before.
+class FailedDirectPaintTest : public SizedFailureTest {
+protected:
 
     // POWER on, shown from layers that a failed redraw of a knob has just
     // left released: for a while, at this size, every paint is the direct one.
@@ -256,24 +293,105 @@ TEST_P(FailedDirectPaintTest, ACallThatFailsOnceIsPaintedAgainOnceTheWaitHasPass
         ASSERT_NO_FATAL_FAILURE(directOnly(gdiplus));
         ASSERT_TRUE(failsOnce(gdiplus, call, [this] { powerOff(); }));
         SCOPED_TRACE(gdiplus.lastFailedName());
-        // Ticks paint nothing until the wait has passed, then what was missed.
-        tick();
-        EXPECT_EQ(paintPending(), "nothing") << "at once";
-        advanceClock(vk::kRetryAfterFailureMs - 1);
-        tick();
-        EXPECT_EQ(paintPending(), "nothing") << "just before the wait has passed";
-        advanceClock(1);
-        tick();
-        UpdateWindow(hwnd);
-        ASSERT_TRUE(shows(oracle())) << "once it has passed";
-        tick();
-        EXPECT_EQ(paintPending(), "nothing") << "once shown";
+        ASSERT_NO_FATAL_FAILURE(expectPaintedOnceTheWaitHasPassed([this] { return showsState(); }));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(ClientSizes, FailedDirectPaintTest,
                          testing::Values(ClientSize{"Tiny109x64", 109, 64}, ClientSize{"Scale1", 880, 520}),
                          sizeName);
+
+// The copies that put a paint's pixels on the window fail too: a failed copy is
+// a failed paint, painted again once the wait after a failure has passed. The
+// kept layers are copied by BitBlt at the picture's own size and by StretchBlt
+// where the client area is beyond the picture's bounds; the direct paint's
+// pixels by StretchDIBits.
+class FailedCopyTest : public SizedFailureTest {
+protected:
+    const char* layersCopy() const
+    {
+        const vk::PictureSize size = vk::pictureSize(width(), height());
+        return size.width == width() && size.height == height() ? "BitBlt" : "StretchBlt";
+    }
+};
+
+TEST_P(FailedCopyTest, ACopyToTheWindowThatFailsIsPaintedAgainOnceTheWaitHasPassed)
+{
+    FailingImports gdi("gdi32.dll", {"CreateDIBSection", "BitBlt", "StretchBlt", "StretchDIBits"});
+    ASSERT_EQ(gdi.patchedFunctions(), 4u);
+    struct Trial {
+        const char* what;
+        bool layersWaiting; // after a failed build: the paint is the direct one
+        uint64_t failing;   // copies of the paint, from its first
+        std::string lastFailed;
+        bool missed; // else the direct paint stands in at once
+    };
+    const Trial trials[] = {
+        {"the kept layers' copy, the direct paint standing in", false, 1, layersCopy(), false},
+        {"the kept layers' copy and the direct paint's", false, 2, "StretchDIBits", true},
+        {"the direct paint's copy, while the layers wait", true, 1, "StretchDIBits", true},
+    };
+    for (const Trial& trial : trials) {
+        SCOPED_TRACE(trial.what);
+        setPlain(vk::kInvertPolarity, 1.0f);
+        repaint();
+        if (trial.layersWaiting) {
+            vk::releasePanelLayers(window->layers);
+            gdi.failCalls(gdi.calls() + 1, gdi.calls() + 1, 0);
+            repaint();
+            gdi.failNone();
+            ASSERT_EQ(gdi.lastFailedName(), "CreateDIBSection");
+            ASSERT_EQ(window->layers.still, nullptr);
+        }
+        // The host turns INVERT off, and the tick's paint fails to show it.
+        // It lies on the screen at every size: the window reaches beyond
+        // its parent at the widest.
+        setPlain(vk::kInvertPolarity, 0.0f);
+        tick();
+        const uint64_t failures = gdi.failures();
+        gdi.failCalls(gdi.calls() + 1, gdi.calls() + trial.failing, 0);
+        UpdateWindow(hwnd);
+        gdi.failNone();
+        ASSERT_EQ(gdi.failures(), failures + trial.failing);
+        ASSERT_EQ(gdi.lastFailedName(), trial.lastFailed);
+        if (!trial.layersWaiting) {
+            EXPECT_NE(window->layers.still, nullptr) << "the layers are as right as before the copy";
+        }
+        if (trial.missed) {
+            ASSERT_NO_FATAL_FAILURE(expectPaintedOnceTheWaitHasPassed([this] { return showsState(); }));
+        } else {
+            ASSERT_TRUE(showsState()) << "at once";
+            tick();
+            EXPECT_EQ(paintPending(), "nothing") << "once shown";
+        }
+    }
+}
+
+// The panel's own size, one below the smallest picture (the copy shrinks) and
+// one beyond the largest (it stretches).
+INSTANTIATE_TEST_SUITE_P(ClientSizes, FailedCopyTest,
+                         testing::Values(ClientSize{"Scale1", 880, 520}, ClientSize{"Tiny109x64", 109, 64},
+                                         ClientSize{"Wide3600x300", 3600, 300}),
+                         sizeName);
+
+// A paint that gets no DC from BeginPaint draws nothing: the whole client is
+// painted again once the wait has passed, and not asked for again before.
+TEST_F(FailedDrawingTest, APaintWithoutADeviceContextIsPaintedAgainOnceTheWaitHasPassed)
+{
+    FailingImports user32("user32.dll", {"BeginPaint"});
+    ASSERT_EQ(user32.patchedFunctions(), 1u);
+    // Meters at rest: a tick changes nothing of its own.
+    window->inputMeter = 0.0f;
+    window->outputMeter = 0.0f;
+    repaint();
+    setPlain(vk::kEffectEnabled, 0.0f);
+    tick();
+    user32.failCalls(user32.calls() + 1, user32.calls() + 1, 0);
+    UpdateWindow(hwnd);
+    user32.failNone();
+    ASSERT_EQ(user32.failures(), 1u);
+    expectPaintedOnceTheWaitHasPassed([this] { return shows(oracle()); });
+}
 
 // A window made while GDI+ has no bitmap to give: neither the layers nor the
 // direct paint draw anything but the meters that move, until the wait after

@@ -1,28 +1,23 @@
 // Renders the editor panel to a PNG file, for a person to look at:
 //   panel_png OUT.png [--scale S] [--param ID=VALUE]... [--meters IN,OUT] [--focus K] [--slot-b]
 // A real controller sits behind a real view attached to a window of our own;
-// the panel is painted at the view's size and saved with GDI+'s PNG encoder.
+// the panel is painted at the view's size and saved with GDI+'s PNG encoder,
+// or, where a drawing call fails, not saved at all.
 #include <windows.h>
-
-#include <gdiplus.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 
 #include "controller.h"
-#include "dib_surface.h"
 #include "editor.h"
-#include "panel_painting.h"
+#include "panel_picture.h"
 #include "parameters.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
 HINSTANCE ghInst = GetModuleHandleW(nullptr);
 
 namespace {
-
-// {557CF406-1A04-11D3-9A73-0000F81EF32E}
-const CLSID kPngEncoder = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 
 int usage()
 {
@@ -40,29 +35,6 @@ HWND createHostWindow(int width, int height)
     RegisterClassW(&windowClass);
     return CreateWindowExW(0, windowClass.lpszClassName, L"panel_png", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
                            nullptr, nullptr, ghInst, nullptr);
-}
-
-bool savePanel(const vk::EditorWindow& window, const wchar_t* path)
-{
-    RECT client = {};
-    GetClientRect(window.hwnd, &client);
-    const int width = client.right;
-    const int height = client.bottom;
-    if (width <= 0 || height <= 0)
-        return false;
-    const vk::ScopedDibSurface surface(width, height);
-    vk::paintPanelDirect(vk::panelState(window), surface.dc(), {0, 0, width, height});
-
-    // The window's GDI+ start-up serves the encoder as well.
-    Gdiplus::GpBitmap* image = nullptr;
-    if (uint32_t* bits = surface.pixels())
-        Gdiplus::DllExports::GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppRGB,
-                                                      reinterpret_cast<BYTE*>(bits), &image);
-    const bool saved =
-        image && Gdiplus::DllExports::GdipSaveImageToFile(image, path, &kPngEncoder, nullptr) == Gdiplus::Ok;
-    if (image)
-        Gdiplus::DllExports::GdipDisposeImage(image);
-    return saved;
 }
 
 } // namespace
@@ -127,8 +99,10 @@ int wmain(int argc, wchar_t** argv)
         SetFocus(parent);
     }
 
-    const bool saved = savePanel(*window, out);
-    if (!saved)
+    const panel_png::SaveResult result = panel_png::savePanel(*window, out);
+    if (result == panel_png::SaveResult::kNotDrawn)
+        std::fprintf(stderr, "could not draw the panel: nothing was written to %ls\n", out);
+    else if (result == panel_png::SaveResult::kNotWritten)
         std::fprintf(stderr, "could not write %ls\n", out);
 
     view->removed();
@@ -137,5 +111,5 @@ int wmain(int argc, wchar_t** argv)
     controller->terminate();
     controller->release();
     host->release();
-    return saved ? 0 : 1;
+    return result == panel_png::SaveResult::kSaved ? 0 : 1;
 }
