@@ -11,9 +11,6 @@ program=$2
 work=$(mktemp -d "$3/shared_prefix.XXXXXX")
 . "$(dirname "$0")/processes.sh"
 prefix=$work/prefix
-# Debian's Wine keeps the server's directory under TMPDIR, where a prefix is
-# first used, and never deletes it.
-export TMPDIR="$work"
 
 first=""
 cleanup() {
@@ -30,10 +27,11 @@ fault() {
 "
 }
 
-# with_program NAME STOP: a command that holds the prefix while until_told
-# runs there, its standard output in NAME.out and its error in NAME.err.
+# with_program NAME STOP TMPDIR: a command that holds the prefix while
+# until_told runs there, its standard output in NAME.out and its error in
+# NAME.err. Commands started from other shells may have other TMPDIRs.
 with_program() {
-  "$tools/wine-prefix" with "$prefix" \
+  TMPDIR=$3 "$tools/wine-prefix" with "$prefix" \
     "$tools/wine-run" "$prefix" "$program" "$work/$1.started" "$2" >"$work/$1.out" 2>"$work/$1.err"
 }
 
@@ -53,13 +51,14 @@ finish() {
   fi
 }
 
-with_program first "$work/stop" &
+mkdir "$work/tmp1" "$work/tmp2"
+with_program first "$work/stop" "$work/tmp1" &
 first=$!
 first_started() { [ -e "$work/first.started" ] || ended "$first"; }
 wait_until 1500 "the first command's program to start" first_started
 if [ -e "$work/first.started" ]; then
   : >"$work/second.stop"
-  with_program second "$work/second.stop" &
+  with_program second "$work/second.stop" "$work/tmp2" &
   finish $! second
   : >"$work/stop"
   finish "$first" first

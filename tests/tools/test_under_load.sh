@@ -7,8 +7,9 @@
 # code, and leave no process, no prefix and no file of its own.
 # The suite is a build tree of this test's own with one test, a Windows
 # program that runs until it is killed: the script neither builds nor runs
-# itself. TMPDIR is this test's directory, which every process that the
-# script starts carries in its environment, the Wine server's included.
+# itself. TMPDIR is this test's directory, whose path every process that the
+# script starts carries in its environment (as TMPDIR, or in the prefix's
+# path for Wine's processes), the Wine server's included.
 set -u
 case=$1
 tools=$2
