@@ -8,28 +8,26 @@
 
 namespace {
 
-bool exists(const char* path) {
-  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-}
+bool exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: until_told STARTED STOP\n", stderr);
-    return 2;
-  }
-  if (std::FILE* started = std::fopen(argv[1], "wb")) {
-    std::fclose(started);
-  } else {
-    return 2;
-  }
-  for (int tick = 0; tick < 6000; ++tick) {
-    if (exists(argv[2])) {
-      std::puts("told to end");
-      return 0;
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fputs("usage: until_told STARTED STOP\n", stderr);
+        return 2;
     }
-    Sleep(100);
-  }
-  return 3;
+    std::FILE* started = std::fopen(argv[1], "wb");
+    if (!started)
+        return 2;
+    std::fclose(started);
+    for (int tick = 0; tick < 6000; ++tick) {
+        if (exists(argv[2])) {
+            std::puts("told to end");
+            return 0;
+        }
+        Sleep(100);
+    }
+    return 3;
 }
