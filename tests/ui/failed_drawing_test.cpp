@@ -67,6 +67,13 @@ protected:
     }
     std::vector<uint32_t> oracle() const { return oraclePicture(*window, width(), height()); }
     void tick() { SendMessageW(hwnd, WM_TIMER, 1, 0); }
+    // Meters at rest, shown: a tick changes nothing of its own.
+    void metersAtRest()
+    {
+        window->inputMeter = 0.0f;
+        window->outputMeter = 0.0f;
+        repaint();
+    }
 
     // For each place in the code that calls GDI+ during `paint`, the numbers
     // (counted from the paint's start) of its first and last call: each of
@@ -228,17 +235,14 @@ TEST_F(FailedDrawingTest, AFailureThatLastsIsTriedAgainOnlyOnceTheWaitHasPassedO
     }
 }
 
-// At a client size of the test's, with the meters at rest: a tick changes
-// nothing of its own.
+// At a client size of the test's, with the meters at rest.
 class SizedFailureTest : public FailedDrawingTest, public testing::WithParamInterface<ClientSize> {
 protected:
     void SetUp() override
     {
         FailedDrawingTest::SetUp();
         vk::EditorWindow::resize(window, GetParam().width, GetParam().height, kScale);
-        window->inputMeter = 0.0f;
-        window->outputMeter = 0.0f;
-        repaint();
+        metersAtRest();
     }
 
     // What the screen shows of the window, within its parent, against the
@@ -259,7 +263,6 @@ protected:
 // not at every tick before.
 class FailedDirectPaintTest : public SizedFailureTest {
 protected:
-
     // POWER on, shown from layers that a failed redraw of a knob has just
     // left released: for a while, at this size, every paint is the direct one.
     void directOnly(FailingImports& gdiplus)
@@ -380,10 +383,7 @@ TEST_F(FailedDrawingTest, APaintWithoutADeviceContextIsPaintedAgainOnceTheWaitHa
 {
     FailingImports user32("user32.dll", {"BeginPaint"});
     ASSERT_EQ(user32.patchedFunctions(), 1u);
-    // Meters at rest: a tick changes nothing of its own.
-    window->inputMeter = 0.0f;
-    window->outputMeter = 0.0f;
-    repaint();
+    metersAtRest();
     setPlain(vk::kEffectEnabled, 0.0f);
     tick();
     user32.failCalls(user32.calls() + 1, user32.calls() + 1, 0);

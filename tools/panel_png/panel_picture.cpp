@@ -41,7 +41,7 @@ SaveResult savePanel(const vk::EditorWindow& window, const wchar_t* path)
     SaveResult result = SaveResult::kNotDrawn;
     if (width > 0 && height > 0) {
         const vk::ScopedDibSurface surface(width, height);
-        if (surface.pixels() && vk::paintPanelDirect(vk::panelState(window), surface.dc(), {0, 0, width, height}))
+        if (surface.dc() && vk::paintPanelDirect(vk::panelState(window), surface.dc(), {0, 0, width, height}))
             result = writePng(surface, width, height, path) ? SaveResult::kSaved : SaveResult::kNotWritten;
     }
     // A save that fails may leave part of a file behind.
